@@ -1,0 +1,376 @@
+#include "library/Object.h"
+#include "library/containers/Array.h"
+#include "library/containers/Vector.h"
+
+#include "Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Array = ZKR::Containers::Array<double, ZKR::Devices::Host, int>;
+using Vector = ZKR::Containers::Vector<double, ZKR::Devices::Host, int>;
+using Bytes = std::string;
+
+const std::string arrayName = "Containers::Array< double, Devices::Host, int >";
+const std::string vectorName = "Containers::Vector< double, Devices::Host, int >";
+
+Bytes int32(std::int32_t value) {
+   return Bytes(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+Bytes float64(double value) {
+   return Bytes(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+Bytes header(const std::string& name) {
+   return "ZKRMN" + int32(int(name.size())) + name;
+}
+
+// A file in the test's temporary folder, removed again at the end of the test.
+class TempFile {
+public:
+   explicit TempFile(const Bytes& contents = Bytes())
+       : path(::testing::TempDir() + "zkr-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+              std::to_string(counter++)) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+      file.open(path, ZKR::File::defaultMode);
+   }
+
+   ~TempFile() { std::remove(path.c_str()); }
+
+   Bytes contents() {
+      file.flush();
+      std::ifstream in(path, std::ios::binary);
+      return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+   }
+
+   std::string path;
+   ZKR::File file;
+
+private:
+   static inline int counter = 0;
+};
+
+Bytes saved(const ZKR::Object& object) {
+   TempFile temp;
+   EXPECT_TRUE(object.save(temp.file));
+   return temp.contents();
+}
+
+void fill(Array& array, std::initializer_list<double> values) {
+   array.setSize(int(values.size()));
+   int i = 0;
+   for (double value : values)
+      array.getData()[i++] = value;
+}
+
+std::vector<double> elements(const Array& array) {
+   return std::vector<double>(array.getData(), array.getData() + array.getSize());
+}
+
+// ---------------------------------------------------------------- layouts --
+
+TEST(SavedBytes, PlainObjectIsTheFifteenByteHeader) {
+   const Bytes bytes = saved(ZKR::Object());
+   EXPECT_EQ(bytes, Bytes("ZKRMN\x06\0\0\0Object", 15));
+}
+
+TEST(SavedBytes, ArrayAndVectorOfThreeElements) {
+   const Bytes payload = Bytes("\x03\0\0\0", 4) + Bytes("\0\0\0\0\0\0\xF8\x3F", 8) +
+                         Bytes("\0\0\0\0\0\0\x08\x40", 8) + Bytes("\0\0\0\0\0\0\x39\x40", 8);
+   Array array;
+   fill(array, {1.5, 3.0, 25.0});
+   Vector vector;
+   fill(vector, {1.5, 3.0, 25.0});
+
+   const Bytes arrayBytes = saved(array);
+   EXPECT_EQ(arrayBytes.size(), 84u);
+   EXPECT_EQ(arrayBytes, Bytes("ZKRMN\x2F\0\0\0", 9) + arrayName + payload);
+   const Bytes vectorBytes = saved(vector);
+   EXPECT_EQ(vectorBytes.size(), 85u);
+   EXPECT_EQ(vectorBytes, Bytes("ZKRMN\x30\0\0\0", 9) + vectorName + payload);
+}
+
+TEST(SavedBytes, EmptyArrayHasNoElementBytes) {
+   EXPECT_EQ(saved(Array()), header(arrayName) + int32(0));
+   EXPECT_EQ(saved(Array()).size(), 60u);
+}
+
+// ----------------------------------------------------------------- header --
+
+TEST(Header, LoadStopsRightAfterTheName) {
+   Array array;
+   Vector vector;
+   const ZKR::Object object;
+   const struct {
+      ZKR::Object& object;
+      std::string name;
+   } cases[] = {
+       {const_cast<ZKR::Object&>(object), "Object"}, {array, arrayName}, {vector, vectorName}};
+   for (const auto& c : cases) {
+      TempFile temp(header(c.name) + "payload");
+      Capture capture;
+      EXPECT_TRUE(c.object.ZKR::Object::load(temp.file));
+      EXPECT_EQ(temp.file.tellg(), std::streamoff(9 + c.name.size()));
+      EXPECT_EQ(capture.output() + capture.errors(), "");
+   }
+}
+
+TEST(Header, WrongMagicInAnyPositionIsReportedOnStandardOutput) {
+   for (int position = 0; position < 5; ++position) {
+      Bytes bytes = header("Object");
+      bytes[position] = 'x';
+      ZKR::Object object;
+      for (bool bound : {false, true}) {
+         TempFile temp(bytes);
+         Capture capture;
+         EXPECT_FALSE(bound ? object.boundLoad(temp.file) : object.load(temp.file));
+         EXPECT_EQ(capture.output(), "Not a ZKR file (wrong magic number).\n");
+         EXPECT_EQ(capture.errors(), "");
+         EXPECT_EQ(temp.file.tellg(), 5) << "nothing beyond the magic number is read";
+      }
+   }
+}
+
+TEST(Header, WrongTypeNamesAreReportedOnStandardError) {
+   const struct {
+      Bytes name;
+      std::string shown;
+   } cases[] = {
+       {arrayName, arrayName},
+       {"", ""},
+       {vectorName + "x", vectorName + "x"},
+       {vectorName.substr(0, 47), vectorName.substr(0, 47)},
+   };
+   for (const auto& c : cases) {
+      Vector vector;
+      fill(vector, {4.0});
+      TempFile temp(header(c.name) + int32(1) + float64(8.0));
+      Capture capture;
+      EXPECT_FALSE(vector.load(temp.file));
+      EXPECT_EQ(capture.errors(), "Given file contains instance of " + c.shown + " but " +
+                                      vectorName + " is expected.\n");
+      EXPECT_EQ(capture.output(), "");
+      EXPECT_EQ(elements(vector), std::vector<double>{4.0});
+   }
+}
+
+TEST(Header, ArrayFileIntoVectorAndVectorFileIntoArrayFail) {
+   Array array;
+   fill(array, {1.0});
+   Vector vector;
+   fill(vector, {2.0});
+   TempFile arrayFile(saved(array));
+   TempFile vectorFile(saved(vector));
+   Capture capture;
+   EXPECT_FALSE(vector.load(arrayFile.file));
+   EXPECT_FALSE(array.boundLoad(vectorFile.file));
+   EXPECT_EQ(capture.errors(), "Given file contains instance of " + arrayName + " but " +
+                                   vectorName + " is expected.\n" +
+                                   "Given file contains instance of " + vectorName + " but " +
+                                   arrayName + " is expected.\n");
+}
+
+TEST(Header, BoundLoadOfAPlainObjectIsItsLoad) {
+   ZKR::Object object;
+   TempFile good(header("Object"));
+   EXPECT_TRUE(object.boundLoad(good.file));
+   TempFile bad(header("Objects"));
+   Capture capture;
+   EXPECT_FALSE(object.boundLoad(bad.file));
+   EXPECT_EQ(capture.errors(), "Given file contains instance of Objects but Object is expected.\n");
+}
+
+// ------------------------------------------------------------------ load ---
+
+TEST(Load, RoundTripGivesBackTheElements) {
+   Array source;
+   fill(source, {1.5, -0.0, 1e300, 5e-324});
+   TempFile temp(saved(source));
+   Array target;
+   EXPECT_TRUE(target.load(temp.file));
+   ASSERT_EQ(target.getSize(), 4);
+   EXPECT_EQ(std::memcmp(target.getData(), source.getData(), 4 * sizeof(double)), 0);
+   EXPECT_EQ(target.getShareCount(), 1);
+}
+
+TEST(Load, CountZeroLeavesTheArrayEmpty) {
+   for (bool bound : {false, true}) {
+      Array array;
+      TempFile temp(header(arrayName) + int32(0));
+      EXPECT_TRUE(bound ? array.boundLoad(temp.file) : array.load(temp.file));
+      EXPECT_EQ(array.getSize(), 0);
+      EXPECT_EQ(array.getData(), nullptr);
+   }
+   Array owning;
+   fill(owning, {1.0, 2.0});
+   TempFile temp(header(arrayName) + int32(0));
+   EXPECT_TRUE(owning.load(temp.file));
+   EXPECT_EQ(owning.getSize(), 0);
+   EXPECT_EQ(owning.getData(), nullptr);
+}
+
+TEST(Load, SameSizeKeepsTheBlock) {
+   Array array;
+   fill(array, {0.0, 0.0});
+   const double* block = array.getData();
+   TempFile temp(header(arrayName) + int32(2) + float64(7.0) + float64(8.0));
+   EXPECT_TRUE(array.load(temp.file));
+   EXPECT_EQ(array.getData(), block);
+   EXPECT_EQ(elements(array), (std::vector<double>{7.0, 8.0}));
+}
+
+TEST(Load, SharedArrayGetsAFreshBlockAndTheOtherUserKeepsTheOldValues) {
+   Array owner;
+   fill(owner, {1.0, 2.0});
+   Array user;
+   user.bind(owner);
+   TempFile temp(header(arrayName) + int32(2) + float64(7.0) + float64(8.0));
+   EXPECT_TRUE(user.load(temp.file));
+   EXPECT_NE(user.getData(), owner.getData());
+   EXPECT_EQ(elements(user), (std::vector<double>{7.0, 8.0}));
+   EXPECT_EQ(elements(owner), (std::vector<double>{1.0, 2.0}));
+   EXPECT_EQ(owner.getShareCount(), 1);
+}
+
+TEST(BoundLoad, SharedArrayOfTheSameSizeWritesIntoTheSharedBlock) {
+   Array owner;
+   fill(owner, {1.0, 2.0});
+   Array user;
+   user.bind(owner);
+   TempFile temp(header(arrayName) + int32(2) + float64(7.0) + float64(8.0));
+   EXPECT_TRUE(user.boundLoad(temp.file));
+   EXPECT_EQ(user.getData(), owner.getData());
+   EXPECT_EQ(owner.getShareCount(), 2);
+   EXPECT_EQ(elements(owner), (std::vector<double>{7.0, 8.0}));
+}
+
+TEST(BoundLoad, EmptyArrayLoadsAnySize) {
+   Array array;
+   TempFile temp(header(arrayName) + int32(3) + float64(1) + float64(2) + float64(3));
+   EXPECT_TRUE(array.boundLoad(temp.file));
+   EXPECT_EQ(elements(array), (std::vector<double>{1, 2, 3}));
+}
+
+TEST(BoundLoad, SizeConflictIsRefusedAndResetLiftsIt) {
+   Array array(5);
+   const double* block = array.getData();
+   const Bytes file = header(arrayName) + int32(7) + Bytes(56, '\0');
+   {
+      TempFile temp(file);
+      Capture capture;
+      EXPECT_FALSE(array.boundLoad(temp.file));
+      EXPECT_EQ(capture.errors(),
+                "Error: The current array size is not zero (5) and it is different from the size "
+                "of the array being loaded (7). This is not possible. Call method reset() "
+                "before.\n");
+      EXPECT_EQ(array.getData(), block);
+      EXPECT_EQ(array.getSize(), 5);
+   }
+   array.reset();
+   TempFile temp(file);
+   EXPECT_TRUE(array.boundLoad(temp.file));
+   EXPECT_EQ(array.getSize(), 7);
+}
+
+TEST(Load, NegativeCountIsRefused) {
+   for (bool bound : {false, true}) {
+      Array array;
+      fill(array, {6.0});
+      TempFile temp(header(arrayName) + int32(-1));
+      Capture capture;
+      EXPECT_FALSE(bound ? array.boundLoad(temp.file) : array.load(temp.file));
+      EXPECT_EQ(capture.errors(),
+                "Error: The size -1 of the file is not a positive number or zero.\n");
+      EXPECT_EQ(elements(array), std::vector<double>{6.0});
+   }
+}
+
+// ------------------------------------------------------------- bad input ---
+
+// Every prefix of a valid file is refused with one line on standard error and
+// leaves the array as it was (the element count is checked against the rest
+// of the file before anything is allocated or read).
+TEST(BadInput, EveryTruncationIsRefusedAndLeavesTheArrayUnchanged) {
+   Array source;
+   fill(source, {1.0, 2.0, 3.0});
+   const Bytes file = saved(source);
+   for (std::size_t length = 0; length < file.size(); ++length) {
+      for (bool bound : {false, true}) {
+         Array array;
+         fill(array, {9.0, 9.0, 9.0});
+         const double* block = array.getData();
+         TempFile temp(file.substr(0, length));
+         Capture capture;
+         EXPECT_FALSE(bound ? array.boundLoad(temp.file) : array.load(temp.file))
+             << "length " << length;
+         EXPECT_EQ(capture.output(), "");
+         const std::string errors = capture.errors();
+         EXPECT_EQ(errors.rfind("Error: The ", 0), 0u) << errors;
+         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+         EXPECT_EQ(array.getData(), block);
+         EXPECT_EQ(elements(array), (std::vector<double>{9.0, 9.0, 9.0}));
+      }
+   }
+}
+
+TEST(BadInput, ImpossibleLengthsAreRefusedBeforeAnyAllocation) {
+   const struct {
+      const char* what;
+      Bytes bytes;
+      std::string message;
+   } cases[] = {
+       {"negative name length", "ZKRMN" + int32(-5) + arrayName,
+        "Error: The length -5 of the type name in the file is a negative number.\n"},
+       {"name longer than the file", "ZKRMN" + int32(0x7fffffff) + arrayName,
+        "Error: The type name in the file is 2147483647 bytes long, but only 47 bytes are left "
+        "in the file.\n"},
+       {"count larger than the file", header(arrayName) + int32(0x7fffffff) + float64(1.0),
+        "Error: The file holds 8 bytes of elements, but 17179869176 are needed for 2147483647 "
+        "elements.\n"},
+       {"one element short", header(arrayName) + int32(2) + float64(1.0) + Bytes(7, '\0'),
+        "Error: The file holds 15 bytes of elements, but 16 are needed for 2 elements.\n"},
+   };
+   for (const auto& c : cases) {
+      for (bool bound : {false, true}) {
+         Array array;
+         TempFile temp(c.bytes);
+         Capture capture;
+         EXPECT_FALSE(bound ? array.boundLoad(temp.file) : array.load(temp.file)) << c.what;
+         EXPECT_EQ(capture.errors(), c.message) << c.what;
+         EXPECT_EQ(array.getData(), nullptr) << c.what;
+      }
+   }
+}
+
+TEST(BadInput, StreamThatIsNotOpenIsAShortRead) {
+   ZKR::File closed;
+   Array array;
+   fill(array, {3.0});
+   Capture capture;
+   EXPECT_FALSE(array.load(closed));
+   EXPECT_EQ(capture.errors(), "Error: The file ends inside the magic number (0 of 5 bytes).\n");
+   EXPECT_EQ(elements(array), std::vector<double>{3.0});
+}
+
+TEST(BadInput, TrailingBytesAfterTheElementsAreLeftUnread) {
+   Array source;
+   fill(source, {1.0});
+   TempFile temp(saved(source) + saved(source));
+   Array first, second;
+   EXPECT_TRUE(first.load(temp.file));
+   EXPECT_TRUE(second.load(temp.file));
+   EXPECT_EQ(elements(second), std::vector<double>{1.0});
+}
+
+} // namespace

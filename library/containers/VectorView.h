@@ -36,9 +36,12 @@ public:
       const Index n = size;
       if (n < 1)
          return;
-      // A local copy: no store into the destination can change the operand
-      // pointers, so they are read once, before the loop.
-      const Expression local = expression;
+      // No copy of the expression: a copy of a long chain is too large for the
+      // compiler to keep in registers, and building it in memory just before
+      // reading it back stalls store forwarding (several times the cost of a
+      // 10-element sum). The operand pointers are read once, before the loop,
+      // all the same.
+      const Expression& local = expression;
       Value* const out = data;
       if (!blockable(local, out)) {
          for (Index i = 0; i < n; ++i)

@@ -13,55 +13,58 @@ using View = ZKR::Containers::VectorView<double, ZKR::Devices::Host, int>;
 
 namespace {
 
-void fill(Vector& vector, double value) {
-   vector.getData()[0] = value;
-   vector.getData()[1] = value;
-}
+// What both probe functions make, fill and release, in the same order: x, y
+// and z with both elements set, then the result buffer; at the end the buffer
+// is released at once, then z, y and x are destroyed.
+struct Operands {
+   Operands()
+       : x(2)
+       , y((fill(x, 1.0), 2))
+       , z((fill(y, 2.0), 2)) {
+      fill(z, 3.0);
+      resultBuffer = new double[2];
+   }
 
-// The sum is never read. This tells the compiler that it may be, so that
-// neither the sum nor the allocations around it are optimised away; it emits
-// no instruction.
-void keep(double* resultBuffer) {
-   asm volatile("" : : "r"(resultBuffer) : "memory");
-}
+   ~Operands() {
+      // The sum is never read. This tells the compiler that it may be, so
+      // that neither the sum nor the allocations around it are optimised
+      // away; it emits no instruction.
+      asm volatile("" : : "r"(resultBuffer) : "memory");
+      delete[] resultBuffer;
+   }
+
+   Operands(const Operands&) = delete;
+   Operands& operator=(const Operands&) = delete;
+
+   static void fill(Vector& vector, double value) {
+      vector.getData()[0] = value;
+      vector.getData()[1] = value;
+   }
+
+   Vector x, y, z;
+   double* resultBuffer;
+};
 
 } // namespace
 
+// The sum x + z + y + z + x, grouped from the left, as an expression over
+// views, evaluated into a view of the result buffer.
 void expression_temp() {
-   Vector x(2);
-   fill(x, 1.0);
-   Vector y(2);
-   fill(y, 2.0);
-   Vector z(2);
-   fill(z, 3.0);
-   double* resultBuffer = new double[2];
-
-   const View vx(x.getData(), x.getSize());
-   const View vy(y.getData(), y.getSize());
-   const View vz(z.getData(), z.getSize());
-   View(resultBuffer, 2).evaluateFor(vx + vz + vy + vz + vx);
-
-   keep(resultBuffer);
-   delete[] resultBuffer;
+   Operands o;
+   const View x(o.x.getData(), o.x.getSize());
+   const View y(o.y.getData(), o.y.getSize());
+   const View z(o.z.getData(), o.z.getSize());
+   View(o.resultBuffer, 2).evaluateFor(x + z + y + z + x);
 }
 
+// The same sum as two plain statements on the element pointers.
 void pure_c() {
-   Vector x(2);
-   fill(x, 1.0);
-   Vector y(2);
-   fill(y, 2.0);
-   Vector z(2);
-   fill(z, 3.0);
-   double* resultBuffer = new double[2];
-
-   const double* px = x.getData();
-   const double* py = y.getData();
-   const double* pz = z.getData();
-   resultBuffer[0] = px[0] + pz[0] + py[0] + pz[0] + px[0];
-   resultBuffer[1] = px[1] + pz[1] + py[1] + pz[1] + px[1];
-
-   keep(resultBuffer);
-   delete[] resultBuffer;
+   Operands o;
+   const double* x = o.x.getData();
+   const double* y = o.y.getData();
+   const double* z = o.z.getData();
+   o.resultBuffer[0] = x[0] + z[0] + y[0] + z[0] + x[0];
+   o.resultBuffer[1] = x[1] + z[1] + y[1] + z[1] + x[1];
 }
 
 int main() {

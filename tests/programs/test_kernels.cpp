@@ -2,51 +2,16 @@
 // its result, which cell it fills, and what it allocates.
 #include "programs/vecsum-bench/Benchmark.h"
 #include "programs/vecsum-bench/OverloadedOps.h"
+#include "tools/alloc-count/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
-unsigned long allocations = 0;
-unsigned long releases = 0;
-
-// Not inlined: the compiler would otherwise pair the malloc() and free()
-// across the replaced operators and warn about a mismatch.
-__attribute__((noinline)) void* allocate(std::size_t bytes) {
-   ++allocations;
-   if (void* block = std::malloc(bytes ? bytes : 1))
-      return block;
-   throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void release(void* block) noexcept {
-   if (block != nullptr)
-      ++releases;
-   std::free(block);
-}
+const auto& allocations = AllocationCounter::allocations;
+const auto& releases = AllocationCounter::releases;
 } // namespace
-
-void* operator new(std::size_t bytes) {
-   return allocate(bytes);
-}
-void* operator new[](std::size_t bytes) {
-   return allocate(bytes);
-}
-void operator delete(void* block) noexcept {
-   release(block);
-}
-void operator delete[](void* block) noexcept {
-   release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-   release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-   release(block);
-}
 
 namespace {
 
@@ -59,13 +24,13 @@ std::vector<double> elements(const vecsum::Vector& vector) {
 }
 
 struct Counted {
-   unsigned long allocations, releases;
+   unsigned long long allocations, releases;
 };
 
 // Runs one measurement at every size; checks that it filled only its own
 // cells and what it allocated and left behind.
 template <vecsum::Style style, vecsum::Sum sum>
-void checkMeasurement(Benchmark& benchmark, unsigned long blocksPerRepetition) {
+void checkMeasurement(Benchmark& benchmark, unsigned long long blocksPerRepetition) {
    for (int size = 0; size < Benchmark::sizeCount; ++size) {
       BenchmarkResults results;
       for (auto* table : {&results.cycles, &results.cpuTime})
@@ -139,7 +104,7 @@ TEST(Kernels, RunFillsEveryCellAndLeavesTheLastSums) {
 
 TEST(OverloadedOps, EachAdditionAllocatesOneNewVector) {
    const std::vector<double> empty;
-   unsigned long before = allocations;
+   unsigned long long before = allocations;
    EXPECT_TRUE((empty + empty).empty());
    EXPECT_EQ(allocations, before);
 

@@ -8,36 +8,20 @@
 // far; at exit it writes one line per call: "<allocations> <releases>". The
 // difference between the lines of a start() and of the stop() after it is what
 // the timed stretch allocated and released.
+#include "AllocationCounter.h"
+
 #include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 namespace {
-
-unsigned long long allocations = 0;
-unsigned long long releases = 0;
 
 constexpr int maxMarks = 4096;
 unsigned long long markedAllocations[maxMarks];
 unsigned long long markedReleases[maxMarks];
 int marks = 0;
-
-void* allocate(std::size_t bytes) {
-   ++allocations;
-   if (void* block = std::malloc(bytes ? bytes : 1))
-      return block;
-   throw std::bad_alloc();
-}
-
-void release(void* block) noexcept {
-   if (block == nullptr)
-      return;
-   ++releases;
-   std::free(block);
-}
 
 struct Log {
    ~Log() {
@@ -58,42 +42,9 @@ extern "C" int getrusage(int who, struct rusage* usage) {
    using Real = int (*)(int, struct rusage*);
    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getrusage"));
    if (marks < maxMarks) {
-      markedAllocations[marks] = allocations;
-      markedReleases[marks] = releases;
+      markedAllocations[marks] = AllocationCounter::allocations;
+      markedReleases[marks] = AllocationCounter::releases;
       ++marks;
    }
    return real(who, usage);
-}
-
-void* operator new(std::size_t bytes) {
-   return allocate(bytes);
-}
-void* operator new[](std::size_t bytes) {
-   return allocate(bytes);
-}
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-   try {
-      return allocate(bytes);
-   } catch (...) {
-      return nullptr;
-   }
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-   try {
-      return allocate(bytes);
-   } catch (...) {
-      return nullptr;
-   }
-}
-void operator delete(void* block) noexcept {
-   release(block);
-}
-void operator delete[](void* block) noexcept {
-   release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-   release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-   release(block);
 }

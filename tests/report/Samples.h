@@ -1,0 +1,71 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/vecsum-bench/Report.h"
+#include "programs/vecsum-report/Layout.h"
+#include "programs/vecsum-report/Readings.h"
+
+// Readings and texts that tests start from.
+class Samples {
+public:
+   // Every cycles cell of a row is (style + 1) million and every CPU-time cell
+   // (style + 1) / 2 seconds: the report shows "1e+06", "2e+06", "3e+06" and
+   // "0.5", "1", "1.5".
+   static BenchmarkResults plain() {
+      BenchmarkResults results{};
+      for (int sum = 0; sum < vecsum::Layout::sumCount; ++sum)
+         for (int style = 0; style < vecsum::Layout::styleCount; ++style)
+            for (int size = 0; size < vecsum::Layout::sizeCount; ++size) {
+               results.cycles[sum][style][size] = (style + 1) * 1e6L;
+               results.cpuTime[sum][style][size] = (style + 1) * 0.5L;
+            }
+      return results;
+   }
+
+   // A run whose readings are `cycles` and `nanoseconds` per element in
+   // every cell, times (style + 1) and, for the sum of 10 vectors, times 10.
+   static vecsum::Readings perElement(long repetitions, long double cycles,
+                                      long double nanoseconds) {
+      vecsum::Readings run;
+      run.repetitions = repetitions;
+      run.processor = "Test processor";
+      run.compiler = "Test compiler 1.0";
+      run.flags = "-O3";
+      run.taken = "2024-01-02T03:04:05Z";
+      for (int sum = 0; sum < vecsum::Layout::sumCount; ++sum)
+         for (int style = 0; style < vecsum::Layout::styleCount; ++style)
+            for (int size = 0; size < vecsum::Layout::sizeCount; ++size) {
+               const long double elements =
+                   static_cast<long double>(repetitions) * vecsum::Layout::size(size);
+               const long double factor = (style + 1) * (sum == 0 ? 1 : 10);
+               run.results.cycles[sum][style][size] = cycles * factor * elements;
+               run.results.cpuTime[sum][style][size] = nanoseconds * factor * elements / 1e9L;
+            }
+      return run;
+   }
+
+   static std::string report(const BenchmarkResults& results) {
+      std::ostringstream text;
+      printReport(text, results);
+      return text.str();
+   }
+
+   static std::vector<std::string> lines(const std::string& text) {
+      std::vector<std::string> result;
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);)
+         result.push_back(line);
+      return result;
+   }
+
+   // The lines, each ended by a newline.
+   static std::string joined(const std::vector<std::string>& lines) {
+      std::string text;
+      for (const std::string& line : lines)
+         text += line + '\n';
+      return text;
+   }
+};

@@ -1,0 +1,845 @@
+// vecsum-peers: the two sums of vecsum-bench (a + b, and the ten-term
+// a + b + c + c + b + b + a + c + b + a added from the left) written with the
+// ZKR expression templates, with four other libraries of the same kind (Eigen,
+// std::valarray, xtensor, Armadillo), as a plain loop over raw pointers and as
+// a hand-written AVX2 kernel, timed side by side.
+//
+// Each cell (sum, size) runs many short trials; every trial runs each
+// contender once, in an order that rotates from trial to trial, so that a
+// disturbance of the machine hits all of them alike. A trial times a fixed
+// number of repetitions after one untimed repetition, with the time-stamp
+// counter; the figure of a cell is the median over its trials in TSC cycles
+// per element, with the interquartile range as its spread. Every result is
+// checked after its cell, and the order of the additions of every contender is
+// checked bit for bit on random operands: a wrong result ends the program with
+// status 1.
+//
+// Usage: vecsum-peers [--trials N] [--core K]
+
+#include "expressions/VectorAddition.h"
+#include "library/containers/Vector.h"
+#include "library/containers/VectorView.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+// Where buffers go. Every allocation through operator new starts a fixed
+// number of bytes past a 4 KiB page boundary, `placementOffset`, a multiple of
+// 64, so every buffer starts on a cache line. The four buffers of every
+// contender are placed alike (see Placed below): the result on a page
+// boundary, a, b and c 1024, 1088 and 1152 bytes past one; everything else
+// (the vector objects with their pointers and sizes, the contenders) 2048
+// bytes past one. A load that shares its address bits 0 to 11 with a store
+// still in flight waits for it ("4K aliasing"). With this layout, at sizes up
+// to 100 no store into a result shares them with a load of the next
+// repetition, neither of an operand nor of the pointer and size that the next
+// repetition starts from; in longer vectors, a store shares them only with
+// loads of operands 368 to 384 elements further on, more than is ever in
+// flight. Left to the allocator, the layout changes from one contender to the
+// next, and so would their times: by up to a factor of two at sizes 510 and
+// 515, and of 1.5 at size 10.
+namespace {
+constexpr std::size_t Page = 4096;
+std::size_t placementOffset = 2048;
+
+void* allocate(std::size_t size) {
+   const std::size_t offset = placementOffset;
+   // At least one cache line before the buffer holds the block's address.
+   const std::size_t lead = offset >= 64 ? offset : Page + offset;
+   const std::size_t total = (lead + size + Page - 1) / Page * Page;
+   char* block = static_cast<char*>(std::aligned_alloc(Page, total));
+   if (block == nullptr)
+      throw std::bad_alloc();
+   char* buffer = block + lead;
+   reinterpret_cast<char**>(buffer)[-1] = block;
+   return buffer;
+}
+
+void release(void* buffer) noexcept {
+   if (buffer != nullptr)
+      std::free(static_cast<char**>(buffer)[-1]);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+   return allocate(size);
+}
+void* operator new[](std::size_t size) {
+   return allocate(size);
+}
+void operator delete(void* buffer) noexcept {
+   release(buffer);
+}
+void operator delete[](void* buffer) noexcept {
+   release(buffer);
+}
+void operator delete(void* buffer, std::size_t) noexcept {
+   release(buffer);
+}
+void operator delete[](void* buffer, std::size_t) noexcept {
+   release(buffer);
+}
+
+namespace {
+// The element storage of xtensor containers comes from operator new too.
+template <typename T>
+struct PlacedAllocator {
+   using value_type = T;
+   PlacedAllocator() = default;
+   template <typename U>
+   PlacedAllocator(const PlacedAllocator<U>&) {}
+   T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+   void deallocate(T* p, std::size_t) { ::operator delete(p); }
+   template <typename U>
+   bool operator==(const PlacedAllocator<U>&) const {
+      return true;
+   }
+   template <typename U>
+   bool operator!=(const PlacedAllocator<U>&) const {
+      return false;
+   }
+};
+} // namespace
+
+#define XTENSOR_DEFAULT_ALLOCATOR(T) PlacedAllocator<T>
+#include <Eigen/Core>
+#include <armadillo>
+#include <xtensor/xnoalias.hpp>
+#include <xtensor/xtensor.hpp>
+
+#include <immintrin.h>
+#include <sched.h>
+#include <time.h>
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <valarray>
+#include <vector>
+
+namespace {
+
+#define NOINLINE __attribute__((noinline))
+
+// Outside the element loops, after each repetition: the compiler must assume
+// that any memory may have been read or changed, so it neither drops a
+// repetition nor merges two, and reloads every operand pointer.
+inline void barrier() {
+   asm volatile("" ::: "memory");
+}
+
+std::uint64_t readTsc() {
+   _mm_lfence();
+   const std::uint64_t t = __rdtsc();
+   _mm_lfence();
+   return t;
+}
+
+// Buffer `which` of a contender (0, 1, 2: a, b, c; 3: the result): what is
+// allocated through operator new while a Placed lives lands at its place.
+constexpr std::size_t Offsets[4] = {1024, 1088, 1152, 0};
+
+class Placed {
+public:
+   explicit Placed(int which)
+       : saved(placementOffset) {
+      placementOffset = Offsets[which];
+   }
+   ~Placed() { placementOffset = saved; }
+   Placed(const Placed&) = delete;
+   Placed& operator=(const Placed&) = delete;
+
+private:
+   std::size_t saved;
+};
+
+// A buffer of n doubles at the place of buffer `which`.
+std::unique_ptr<double[]> placedBuffer(int which, int n) {
+   const Placed place(which);
+   return std::unique_ptr<double[]>(new double[n]);
+}
+
+constexpr double FillA = 1.5, FillB = 3.0, FillC = 25.0;
+constexpr int Sizes[] = {10, 100, 510, 515, 2000, 5000};
+constexpr int SizeCount = sizeof(Sizes) / sizeof(Sizes[0]);
+enum Sum { Two, Ten };
+constexpr const char* SumNames[] = {"sum of 2 vectors (a + b)",
+                                    "sum of 10 vectors (a + b + c + c + b + b + a + c + b + a)"};
+
+// The reference: one element after the other, strictly from the left.
+double reference(Sum sum, double a, double b, double c) {
+   return sum == Two ? a + b : a + b + c + c + b + b + a + c + b + a;
+}
+
+class Contender {
+public:
+   explicit Contender(bool isPeer)
+       : isPeer(isPeer) {}
+   virtual ~Contender() = default;
+   virtual void run(Sum sum, long repetitions) = 0;
+   // Element storage of a, b, c and the result, n elements each.
+   virtual double* buffer(int which) = 0;
+   const bool isPeer; // one of the four other libraries
+};
+
+// ZKR: views of the library's vectors, the expression formed anew in every
+// repetition and evaluated by evaluateFor.
+using ZkrVector = ZKR::Containers::Vector<double, ZKR::Devices::Host, int>;
+using ZkrView = ZKR::Containers::VectorView<double, ZKR::Devices::Host, int>;
+
+ZkrView viewOf(ZkrVector& v) {
+   return ZkrView(v.getData(), v.getSize());
+}
+
+NOINLINE void zkrTwo(ZkrVector& a, ZkrVector& b, ZkrVector& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      ZkrView out = viewOf(r);
+      out.evaluateFor(viewOf(a) + viewOf(b));
+      barrier();
+   }
+}
+
+NOINLINE void zkrTen(ZkrVector& a, ZkrVector& b, ZkrVector& c, ZkrVector& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      ZkrView out = viewOf(r);
+      const ZkrView va = viewOf(a), vb = viewOf(b), vc = viewOf(c);
+      out.evaluateFor(va + vb + vc + vc + vb + vb + va + vc + vb + va);
+      barrier();
+   }
+}
+
+class Zkr : public Contender {
+public:
+   explicit Zkr(int n)
+       : Contender(false) {
+      // Only the elements are placed; the vectors themselves stay with the
+      // other small objects.
+      for (int j = 0; j < 4; ++j) {
+         const Placed place(j);
+         v[j].setSize(n);
+      }
+   }
+   void run(Sum sum, long repetitions) override {
+      if (sum == Two)
+         zkrTwo(v[0], v[1], v[3], repetitions);
+      else
+         zkrTen(v[0], v[1], v[2], v[3], repetitions);
+   }
+   double* buffer(int which) override { return v[which].getData(); }
+
+private:
+   ZkrVector v[4];
+};
+
+// Eigen: VectorXd, assignment without the temporary that aliasing would need.
+// The vectors are Maps of VectorXd over placed buffers (a VectorXd allocates
+// with malloc, out of reach of the placement); the evaluation is the same as
+// that of VectorXd, aligned loads and stores included.
+using EigenVector = Eigen::Map<Eigen::VectorXd, Eigen::Aligned64>;
+NOINLINE void eigenTwo(const EigenVector& a, const EigenVector& b, EigenVector& r,
+                       long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      r.noalias() = a + b;
+      barrier();
+   }
+}
+
+NOINLINE void eigenTen(const EigenVector& a, const EigenVector& b, const EigenVector& c,
+                       EigenVector& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      r.noalias() = a + b + c + c + b + b + a + c + b + a;
+      barrier();
+   }
+}
+
+class Eigen3 : public Contender {
+public:
+   explicit Eigen3(int n)
+       : Contender(true) {
+      for (int j = 0; j < 4; ++j) {
+         storage[j] = placedBuffer(j, n);
+         v[j] = std::make_unique<EigenVector>(storage[j].get(), n);
+      }
+   }
+   void run(Sum sum, long repetitions) override {
+      if (sum == Two)
+         eigenTwo(*v[0], *v[1], *v[3], repetitions);
+      else
+         eigenTen(*v[0], *v[1], *v[2], *v[3], repetitions);
+   }
+   double* buffer(int which) override { return v[which]->data(); }
+
+private:
+   std::unique_ptr<double[]> storage[4];
+   std::unique_ptr<EigenVector> v[4];
+};
+
+// std::valarray: its own expression templates (libstdc++).
+NOINLINE void valarrayTwo(const std::valarray<double>& a, const std::valarray<double>& b,
+                          std::valarray<double>& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      r = a + b;
+      barrier();
+   }
+}
+
+NOINLINE void valarrayTen(const std::valarray<double>& a, const std::valarray<double>& b,
+                          const std::valarray<double>& c, std::valarray<double>& r,
+                          long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      r = a + b + c + c + b + b + a + c + b + a;
+      barrier();
+   }
+}
+
+class Valarray : public Contender {
+public:
+   explicit Valarray(int n)
+       : Contender(true) {
+      for (int j = 0; j < 4; ++j) {
+         const Placed place(j);
+         v[j].resize(n);
+      }
+   }
+   void run(Sum sum, long repetitions) override {
+      if (sum == Two)
+         valarrayTwo(v[0], v[1], v[3], repetitions);
+      else
+         valarrayTen(v[0], v[1], v[2], v[3], repetitions);
+   }
+   double* buffer(int which) override { return &v[which][0]; }
+
+private:
+   std::valarray<double> v[4];
+};
+
+// xtensor with its xsimd kernels; noalias, as for Eigen.
+using Xtensor = xt::xtensor<double, 1>;
+
+NOINLINE void xtensorTwo(const Xtensor& a, const Xtensor& b, Xtensor& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      xt::noalias(r) = a + b;
+      barrier();
+   }
+}
+
+NOINLINE void xtensorTen(const Xtensor& a, const Xtensor& b, const Xtensor& c, Xtensor& r,
+                         long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      xt::noalias(r) = a + b + c + c + b + b + a + c + b + a;
+      barrier();
+   }
+}
+
+class XtensorContender : public Contender {
+public:
+   explicit XtensorContender(int n)
+       : Contender(true) {
+      for (int j = 0; j < 4; ++j) {
+         const Placed place(j);
+         v[j] = Xtensor::from_shape({static_cast<std::size_t>(n)});
+      }
+   }
+   void run(Sum sum, long repetitions) override {
+      if (sum == Two)
+         xtensorTwo(v[0], v[1], v[3], repetitions);
+      else
+         xtensorTen(v[0], v[1], v[2], v[3], repetitions);
+   }
+   double* buffer(int which) override { return v[which].data(); }
+
+private:
+   Xtensor v[4];
+};
+
+// Armadillo: vec over placed buffers (its own allocator uses posix_memalign,
+// and in-object storage up to 16 elements), fixed in size.
+NOINLINE void armadilloTwo(const arma::vec& a, const arma::vec& b, arma::vec& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      r = a + b;
+      barrier();
+   }
+}
+
+NOINLINE void armadilloTen(const arma::vec& a, const arma::vec& b, const arma::vec& c, arma::vec& r,
+                           long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      r = a + b + c + c + b + b + a + c + b + a;
+      barrier();
+   }
+}
+
+class Armadillo : public Contender {
+public:
+   explicit Armadillo(int n)
+       : Contender(true) {
+      for (int j = 0; j < 4; ++j) {
+         storage[j] = placedBuffer(j, n);
+         v[j] = std::make_unique<arma::vec>(storage[j].get(), n, false, true);
+      }
+   }
+   void run(Sum sum, long repetitions) override {
+      if (sum == Two)
+         armadilloTwo(*v[0], *v[1], *v[3], repetitions);
+      else
+         armadilloTen(*v[0], *v[1], *v[2], *v[3], repetitions);
+   }
+   double* buffer(int which) override { return v[which]->memptr(); }
+
+private:
+   std::unique_ptr<double[]> storage[4];
+   std::unique_ptr<arma::vec> v[4];
+};
+
+// Raw pointers and a size, for the plain loop and the AVX2 kernel.
+struct Raw {
+   double* a;
+   double* b;
+   double* c;
+   double* r;
+   int n;
+};
+
+NOINLINE void loopTwo(const Raw& s, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      const double* a = s.a;
+      const double* b = s.b;
+      double* r = s.r;
+      const int n = s.n;
+      for (int i = 0; i < n; ++i)
+         r[i] = a[i] + b[i];
+      barrier();
+   }
+}
+
+NOINLINE void loopTen(const Raw& s, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      const double* a = s.a;
+      const double* b = s.b;
+      const double* c = s.c;
+      double* r = s.r;
+      const int n = s.n;
+      for (int i = 0; i < n; ++i)
+         r[i] = a[i] + b[i] + c[i] + c[i] + b[i] + b[i] + a[i] + c[i] + b[i] + a[i];
+      barrier();
+   }
+}
+
+// The AVX2 kernel: four registers of four doubles per step, then single
+// registers, then one masked register for the last 1 to 3 elements; the
+// additions in the order of the sum.
+inline __m256d two(__m256d a, __m256d b) {
+   return _mm256_add_pd(a, b);
+}
+
+inline __m256d ten(__m256d a, __m256d b, __m256d c) {
+   __m256d s = _mm256_add_pd(a, b);
+   s = _mm256_add_pd(s, c);
+   s = _mm256_add_pd(s, c);
+   s = _mm256_add_pd(s, b);
+   s = _mm256_add_pd(s, b);
+   s = _mm256_add_pd(s, a);
+   s = _mm256_add_pd(s, c);
+   s = _mm256_add_pd(s, b);
+   return _mm256_add_pd(s, a);
+}
+
+inline __m256i tailMask(int left) {
+   return _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), _mm256_setr_epi64x(0, 1, 2, 3));
+}
+
+NOINLINE void avx2Two(const Raw& s, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      const double* a = s.a;
+      const double* b = s.b;
+      double* r = s.r;
+      const int n = s.n;
+      int i = 0;
+      for (; i + 16 <= n; i += 16) {
+         const __m256d r0 = two(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i));
+         const __m256d r1 = two(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4));
+         const __m256d r2 = two(_mm256_loadu_pd(a + i + 8), _mm256_loadu_pd(b + i + 8));
+         const __m256d r3 = two(_mm256_loadu_pd(a + i + 12), _mm256_loadu_pd(b + i + 12));
+         _mm256_storeu_pd(r + i, r0);
+         _mm256_storeu_pd(r + i + 4, r1);
+         _mm256_storeu_pd(r + i + 8, r2);
+         _mm256_storeu_pd(r + i + 12, r3);
+      }
+      for (; i + 4 <= n; i += 4)
+         _mm256_storeu_pd(r + i, two(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+      if (i < n) {
+         const __m256i m = tailMask(n - i);
+         _mm256_maskstore_pd(r + i, m,
+                             two(_mm256_maskload_pd(a + i, m), _mm256_maskload_pd(b + i, m)));
+      }
+      barrier();
+   }
+}
+
+NOINLINE void avx2Ten(const Raw& s, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      const double* a = s.a;
+      const double* b = s.b;
+      const double* c = s.c;
+      double* r = s.r;
+      const int n = s.n;
+      int i = 0;
+      for (; i + 16 <= n; i += 16) {
+         const __m256d r0 =
+             ten(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i), _mm256_loadu_pd(c + i));
+         const __m256d r1 = ten(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4),
+                                _mm256_loadu_pd(c + i + 4));
+         const __m256d r2 = ten(_mm256_loadu_pd(a + i + 8), _mm256_loadu_pd(b + i + 8),
+                                _mm256_loadu_pd(c + i + 8));
+         const __m256d r3 = ten(_mm256_loadu_pd(a + i + 12), _mm256_loadu_pd(b + i + 12),
+                                _mm256_loadu_pd(c + i + 12));
+         _mm256_storeu_pd(r + i, r0);
+         _mm256_storeu_pd(r + i + 4, r1);
+         _mm256_storeu_pd(r + i + 8, r2);
+         _mm256_storeu_pd(r + i + 12, r3);
+      }
+      for (; i + 4 <= n; i += 4)
+         _mm256_storeu_pd(
+             r + i, ten(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i), _mm256_loadu_pd(c + i)));
+      if (i < n) {
+         const __m256i m = tailMask(n - i);
+         _mm256_maskstore_pd(r + i, m,
+                             ten(_mm256_maskload_pd(a + i, m), _mm256_maskload_pd(b + i, m),
+                                 _mm256_maskload_pd(c + i, m)));
+      }
+      barrier();
+   }
+}
+
+class RawContender : public Contender {
+public:
+   RawContender(int n, bool avx2)
+       : Contender(false)
+       , avx2(avx2) {
+      for (int j = 0; j < 4; ++j)
+         storage[j] = placedBuffer(j, n);
+      raw = Raw{storage[0].get(), storage[1].get(), storage[2].get(), storage[3].get(), n};
+   }
+   void run(Sum sum, long repetitions) override {
+      if (avx2)
+         sum == Two ? avx2Two(raw, repetitions) : avx2Ten(raw, repetitions);
+      else
+         sum == Two ? loopTwo(raw, repetitions) : loopTen(raw, repetitions);
+   }
+   double* buffer(int which) override { return storage[which].get(); }
+
+private:
+   bool avx2;
+   std::unique_ptr<double[]> storage[4];
+   Raw raw;
+};
+
+enum Who { ZKR_ET, EIGEN, VALARRAY, XTENSOR, ARMADILLO, LOOP, AVX2, Count };
+const char* const Names[Count] = {
+    "ZKR VectorAddition", "Eigen VectorXd", "std::valarray", "xtensor",
+    "Armadillo vec",      "plain loop",     "AVX2 kernel"};
+
+std::unique_ptr<Contender> make(Who who, int n) {
+   switch (who) {
+   case ZKR_ET:
+      return std::make_unique<Zkr>(n);
+   case EIGEN:
+      return std::make_unique<Eigen3>(n);
+   case VALARRAY:
+      return std::make_unique<Valarray>(n);
+   case XTENSOR:
+      return std::make_unique<XtensorContender>(n);
+   case ARMADILLO:
+      return std::make_unique<Armadillo>(n);
+   case LOOP:
+      return std::make_unique<RawContender>(n, false);
+   default:
+      return std::make_unique<RawContender>(n, true);
+   }
+}
+
+// Where a buffer starts: its byte offset in its 4 KiB page, and its alignment
+// (the largest power of two that divides its address, up to 64).
+std::string placeOf(const void* p) {
+   const auto address = reinterpret_cast<std::uintptr_t>(p);
+   int alignment = 1;
+   while (alignment < 64 && address % (2 * alignment) == 0)
+      alignment *= 2;
+   return std::to_string(address % Page) + " (" + std::to_string(alignment) + ")";
+}
+
+[[noreturn]] void fail(const std::string& message) {
+   std::fprintf(stderr, "vecsum-peers: FAILED: %s\n", message.c_str());
+   std::exit(1);
+}
+
+struct Cell {
+   double median = 0, spread = 0; // cycles per element; interquartile range / median
+};
+
+Cell summarise(std::vector<double> samples) {
+   std::sort(samples.begin(), samples.end());
+   const std::size_t m = samples.size();
+   const double median = m % 2 ? samples[m / 2] : (samples[m / 2 - 1] + samples[m / 2]) / 2;
+   const double q1 = samples[m / 4], q3 = samples[(3 * m) / 4 < m ? (3 * m) / 4 : m - 1];
+   return Cell{median, median > 0 ? (q3 - q1) / median : 0};
+}
+
+struct Options {
+   int trials = 1001;
+   int core = -1;
+};
+
+Options parse(int argc, char** argv) {
+   Options options;
+   for (int k = 1; k < argc; ++k) {
+      const std::string arg = argv[k];
+      if ((arg == "--trials" || arg == "--core") && k + 1 < argc) {
+         char* end = nullptr;
+         const long value = std::strtol(argv[++k], &end, 10);
+         if (*end != '\0' || value < (arg == "--trials" ? 1 : 0) || value > 1000000)
+            fail("bad value for " + arg + ": " + argv[k]);
+         (arg == "--trials" ? options.trials : options.core) = static_cast<int>(value);
+      } else {
+         std::printf("usage: vecsum-peers [--trials N] [--core K]\n"
+                     "  --trials N  trials per cell (default 1001; a few suffice to check the "
+                     "results)\n"
+                     "  --core K    the core to run on (default: the one idle the longest during "
+                     "a quarter of a second)\n");
+         std::exit(arg == "--help" ? 0 : 2);
+      }
+   }
+   return options;
+}
+
+// Idle time of every core so far, from /proc/stat (empty if unreadable).
+std::vector<long long> idleTimes() {
+   std::vector<long long> idle;
+   std::FILE* stat = std::fopen("/proc/stat", "r");
+   if (stat == nullptr)
+      return idle;
+   char line[512];
+   while (std::fgets(line, sizeof line, stat) != nullptr) {
+      int cpu = 0;
+      long long user, nice, system, idleTime;
+      if (std::sscanf(line, "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system, &idleTime) ==
+              5 &&
+          cpu >= 0 && cpu < CPU_SETSIZE) {
+         idle.resize(std::max<std::size_t>(idle.size(), cpu + 1), -1);
+         idle[cpu] = idleTime;
+      }
+   }
+   std::fclose(stat);
+   return idle;
+}
+
+// The core, among those this process may use, that was idle the longest
+// during a quarter of a second; the current one if that cannot be told.
+int quietestCore() {
+   cpu_set_t allowed;
+   CPU_ZERO(&allowed);
+   sched_getaffinity(0, sizeof(allowed), &allowed);
+   const std::vector<long long> before = idleTimes();
+   timespec pause{0, 250000000};
+   nanosleep(&pause, nullptr);
+   const std::vector<long long> after = idleTimes();
+   int best = sched_getcpu();
+   long long bestIdle = -1;
+   for (std::size_t cpu = 0; cpu < before.size() && cpu < after.size(); ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed) || before[cpu] < 0 || after[cpu] < 0)
+         continue;
+      if (after[cpu] - before[cpu] > bestIdle) {
+         bestIdle = after[cpu] - before[cpu];
+         best = static_cast<int>(cpu);
+      }
+   }
+   return best;
+}
+
+// Pins the process to one core: the given one, or the quietest.
+int pin(int core) {
+   if (core < 0)
+      core = quietestCore();
+   cpu_set_t set;
+   CPU_ZERO(&set);
+   CPU_SET(core, &set);
+   if (core < 0 || sched_setaffinity(0, sizeof(set), &set) != 0)
+      fail("cannot pin the process to core " + std::to_string(core));
+   return core;
+}
+
+// The elements that one trial covers: short trials, so that few of them are
+// hit by an interruption, long enough that reading the counter is negligible.
+constexpr long ElementsPerTrial = 40000;
+
+} // namespace
+
+int main(int argc, char** argv) {
+   const Options options = parse(argc, argv);
+   const int core = pin(options.core);
+
+   Cell cells[2][SizeCount][Count];
+   // Trial by trial, ZKR's time over each other contender's in the same trial.
+   std::vector<double> ratios[2][SizeCount][Count];
+   bool leftToRight[2][Count];
+   std::string places[Count]; // of the buffers, size by size
+   bool asPlanned[Count];     // every buffer at its planned place
+   std::fill(asPlanned, asPlanned + Count, true);
+   std::fill(&leftToRight[0][0], &leftToRight[0][0] + 2 * Count, true);
+
+   for (int s = 0; s < SizeCount; ++s) {
+      const int n = Sizes[s];
+      std::unique_ptr<Contender> contenders[Count];
+      for (int w = 0; w < Count; ++w) {
+         contenders[w] = make(static_cast<Who>(w), n);
+         std::string line = std::to_string(n) + ":";
+         for (int j = 0; j < 4; ++j) {
+            const double* p = contenders[w]->buffer(j);
+            line += (j ? " / " : " ") + placeOf(p);
+            asPlanned[w] = asPlanned[w] && reinterpret_cast<std::uintptr_t>(p) % Page == Offsets[j];
+         }
+         places[w] += (places[w].empty() ? "" : "; ") + line;
+      }
+
+      // The order of the additions, bit for bit: random operands of many
+      // magnitudes, against the element-by-element sum from the left.
+      std::mt19937_64 random(12345 + n);
+      std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+      std::uniform_int_distribution<int> exponent(-30, 30);
+      std::vector<double> operands[3];
+      for (auto& values : operands) {
+         values.resize(n);
+         for (double& x : values)
+            x = std::ldexp(mantissa(random), exponent(random));
+      }
+      for (int w = 0; w < Count; ++w) {
+         for (int j = 0; j < 3; ++j)
+            std::copy(operands[j].begin(), operands[j].end(), contenders[w]->buffer(j));
+         for (Sum sum : {Two, Ten}) {
+            std::fill_n(contenders[w]->buffer(3), n, std::nan(""));
+            contenders[w]->run(sum, 1);
+            const double* out = contenders[w]->buffer(3);
+            for (int i = 0; i < n; ++i) {
+               const double expected =
+                   reference(sum, operands[0][i], operands[1][i], operands[2][i]);
+               if (std::memcmp(&out[i], &expected, sizeof(double)) != 0)
+                  leftToRight[sum][w] = false;
+            }
+            if (!leftToRight[sum][w] && !contenders[w]->isPeer)
+               fail(std::string(Names[w]) + " does not add from the left (" + SumNames[sum] +
+                    ", size " + std::to_string(n) + ")");
+         }
+         std::fill_n(contenders[w]->buffer(0), n, FillA);
+         std::fill_n(contenders[w]->buffer(1), n, FillB);
+         std::fill_n(contenders[w]->buffer(2), n, FillC);
+      }
+
+      const long repetitions = std::max(1L, ElementsPerTrial / n);
+      for (Sum sum : {Two, Ten}) {
+         for (auto& contender : contenders)
+            std::fill_n(contender->buffer(3), n, std::nan(""));
+         std::vector<double> samples[Count];
+         for (int t = 0; t < options.trials; ++t) {
+            for (int k = 0; k < Count; ++k) {
+               const int w = (k + t) % Count;
+               contenders[w]->run(sum, 1);
+               const std::uint64_t start = readTsc();
+               contenders[w]->run(sum, repetitions);
+               const std::uint64_t stop = readTsc();
+               samples[w].push_back(static_cast<double>(stop - start) /
+                                    (static_cast<double>(repetitions) * n));
+            }
+         }
+         const double expected = reference(sum, FillA, FillB, FillC);
+         for (int w = 0; w < Count; ++w) {
+            const double* out = contenders[w]->buffer(3);
+            for (int i = 0; i < n; ++i)
+               if (out[i] != expected)
+                  fail(std::string(Names[w]) + ", " + SumNames[sum] + ", size " +
+                       std::to_string(n) + ": element " + std::to_string(i) + " is " +
+                       std::to_string(out[i]) + ", expected " + std::to_string(expected));
+            cells[sum][s][w] = summarise(samples[w]);
+            for (int t = 0; t < options.trials; ++t)
+               ratios[sum][s][w].push_back(samples[ZKR_ET][t] / samples[w][t]);
+         }
+      }
+   }
+
+   std::printf("# vecsum-peers\n\n"
+               "Median TSC cycles per element over %d trials per cell, +- the interquartile "
+               "range in %% of the median. A trial runs every contender once, in an order that "
+               "rotates from trial to trial, each timing max(1, %ld / size) repetitions after "
+               "one untimed one. A ratio is the median over the trials of ZKR's time over the "
+               "other's in the same trial; the best peer is the one of Eigen, std::valarray, "
+               "xtensor and Armadillo with the lowest median. Pinned to core %d. Compiler: "
+               "%s.\n",
+               options.trials, ElementsPerTrial, core, __VERSION__);
+   int aheadOfPeers = 0, nearKernel = 0, nearKernelSmall = 0;
+   for (Sum sum : {Two, Ten}) {
+      std::printf("\n## %s\n\n| contender |", SumNames[sum]);
+      for (int n : Sizes)
+         std::printf(" %d |", n);
+      std::printf("\n|---|");
+      for (int s = 0; s < SizeCount; ++s)
+         std::printf("---|");
+      std::printf("\n");
+      for (int w = 0; w < Count; ++w) {
+         std::printf("| %s |", Names[w]);
+         for (int s = 0; s < SizeCount; ++s)
+            std::printf(" %.3f +-%.0f%% |", cells[sum][s][w].median, 100 * cells[sum][s][w].spread);
+         std::printf("\n");
+      }
+      std::printf("| ZKR / best peer |");
+      for (int s = 0; s < SizeCount; ++s) {
+         int best = EIGEN;
+         for (int w = EIGEN; w <= ARMADILLO; ++w)
+            if (cells[sum][s][w].median < cells[sum][s][best].median)
+               best = w;
+         const double ratio = summarise(ratios[sum][s][best]).median;
+         aheadOfPeers += ratio <= 1.0;
+         std::printf(" %.3f (%s) |", ratio, Names[best]);
+      }
+      std::printf("\n| ZKR / AVX2 kernel |");
+      for (int s = 0; s < SizeCount; ++s) {
+         const double ratio = summarise(ratios[sum][s][AVX2]).median;
+         if (Sizes[s] == 10)
+            nearKernelSmall += ratio <= 1.25;
+         else
+            nearKernel += ratio <= 1.10;
+         std::printf(" %.3f |", ratio);
+      }
+      std::printf("\n");
+   }
+
+   std::printf("\n## Buffers and order of additions\n\n"
+               "| contender | a / b / c / result: byte offset in a 4 KiB page (alignment in "
+               "bytes, up to 64) | adds from the left, bit for bit |\n|---|---|---|\n");
+   std::string planned;
+   for (int j = 0; j < 4; ++j)
+      planned += (j ? " / " : "") + placeOf(reinterpret_cast<const void*>(Offsets[j]));
+   planned += " at every size";
+   for (int w = 0; w < Count; ++w) {
+      const bool both = leftToRight[Two][w] && leftToRight[Ten][w];
+      std::printf("| %s | %s | %s |\n", Names[w],
+                  asPlanned[w] ? planned.c_str() : places[w].c_str(),
+                  both ? "yes"
+                  : (leftToRight[Ten][w] || leftToRight[Two][w])
+                      ? "NO in one sum: the results differ in the last bits"
+                      : "NO: the results differ in the last bits");
+   }
+   std::printf("\nGoals: ZKR at or below the best peer in %d of 12 cells; within 1.10x the AVX2 "
+               "kernel in %d of 10 cells of sizes 100 to 5000; within 1.25x at size 10 in %d "
+               "of 2.\n",
+               aheadOfPeers, nearKernel, nearKernelSmall);
+   std::printf("All results checked: 4.5 and 91.5 in every element.\n");
+   return 0;
+}

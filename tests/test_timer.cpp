@@ -83,13 +83,17 @@ TEST(Timer, RunningReadingIsTheCurrentIntervalAlone) {
    spin(0.05);
    timer.stop();
    ASSERT_GE(timer.getCPUTime(), 0.05);
+   const long double firstCycles = timer.getCPUCycles();
    timer.start();
    const double running = timer.getCPUTime();
    const long double runningCycles = timer.getCPUCycles();
+   // Right after the start the current interval is far shorter than the
+   // 50 ms before it; a reading that added the earlier total would not be.
    EXPECT_LT(running, 0.05);
-   EXPECT_LT(runningCycles, timer.getCPUCycles() + 1.0L);
+   EXPECT_LT(runningCycles, firstCycles);
    spin(0.01);
    EXPECT_GE(timer.getCPUTime(), 0.01);
+   EXPECT_GT(timer.getCPUCycles(), runningCycles);
 }
 
 TEST(Timer, CycleCountsAtOrAbove2To63ArePositiveAndExact) {

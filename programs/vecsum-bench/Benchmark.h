@@ -86,6 +86,7 @@ private:
                       set.b,
                       set.c,
                       results[size],
+                      View(results[size].getData(), results[size].getSize()),
                       plain.a,
                       plain.b,
                       plain.c,

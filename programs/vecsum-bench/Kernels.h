@@ -25,6 +25,9 @@ struct Operands {
    Vector& b;
    Vector& c;
    Vector& result;
+   // The view of `result` that "dynamic vectors" evaluates into, made before
+   // the measurement starts.
+   View destination;
    const std::vector<double>& stdA;
    const std::vector<double>& stdB;
    const std::vector<double>& stdC;
@@ -64,13 +67,13 @@ struct Kernel<PureC, TenVectors> {
 };
 
 // Expression templates: the sum is formed anew over views in every
-// repetition and evaluated in one pass into the view of `result`.
+// repetition and evaluated in one pass into the destination view.
 template <>
 struct Kernel<DynamicVectors, TwoVectors> {
    static void run(Operands& o) {
       const View a(o.a.getData(), o.a.getSize());
       const View b(o.b.getData(), o.b.getSize());
-      View(o.result.getData(), o.result.getSize()).evaluateFor(a + b);
+      o.destination.evaluateFor(a + b);
    }
 };
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -100,6 +103,58 @@ TEST(Kernels, RunFillsEveryCellAndLeavesTheLastSums) {
             EXPECT_GT(results.cycles[s][st][z], 0);
    // The last measurement into `result` is the 10-vector "dynamic vectors" one.
    EXPECT_EQ(elements(benchmark.result(3)), std::vector<double>(515, 91.5));
+}
+
+// Operands whose sums depend on the order and grouping of the additions: the
+// kernels must give the bits of the left-to-right scalar sums.
+TEST(Kernels, AddInTheOrderABCCBBACBAFromTheLeft) {
+   constexpr int n = 37;
+   std::mt19937_64 random(11);
+   std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+   std::uniform_int_distribution<int> exponent(-30, 30);
+   vecsum::Vector a(n), b(n), c(n), result(n);
+   std::vector<double> stdA(n), stdB(n), stdC(n), stdResult2(n), stdResult10(n);
+   std::vector<double> expected2(n), expected10(n);
+   for (int i = 0; i < n; ++i) {
+      const double x = std::ldexp(mantissa(random), exponent(random));
+      const double y = std::ldexp(mantissa(random), exponent(random));
+      const double z = std::ldexp(mantissa(random), exponent(random));
+      a.getData()[i] = stdA[i] = x;
+      b.getData()[i] = stdB[i] = y;
+      c.getData()[i] = stdC[i] = z;
+      expected2[i] = x + y;
+      expected10[i] = ((((((((x + y) + z) + z) + y) + y) + x) + z) + y) + x;
+   }
+   vecsum::Operands o{a,    b,    c,    result,     vecsum::View(result.getData(), n),
+                      stdA, stdB, stdC, stdResult2, stdResult10};
+   const auto bits = [](const double* values) {
+      return std::vector<std::uint64_t>(reinterpret_cast<const std::uint64_t*>(values),
+                                        reinterpret_cast<const std::uint64_t*>(values) + n);
+   };
+   using namespace vecsum;
+   Kernel<PureC, TwoVectors>::run(o);
+   EXPECT_EQ(bits(result.getData()), bits(expected2.data())) << "pure c, 2 vectors";
+   Kernel<PureC, TenVectors>::run(o);
+   EXPECT_EQ(bits(result.getData()), bits(expected10.data())) << "pure c, 10 vectors";
+   Kernel<DynamicVectors, TwoVectors>::run(o);
+   EXPECT_EQ(bits(result.getData()), bits(expected2.data())) << "dynamic vectors, 2 vectors";
+   Kernel<DynamicVectors, TenVectors>::run(o);
+   EXPECT_EQ(bits(result.getData()), bits(expected10.data())) << "dynamic vectors, 10 vectors";
+   Kernel<OverloadedOps, TwoVectors>::run(o);
+   EXPECT_EQ(bits(stdResult2.data()), bits(expected2.data())) << "overloaded ops., 2 vectors";
+   Kernel<OverloadedOps, TenVectors>::run(o);
+   EXPECT_EQ(bits(stdResult10.data()), bits(expected10.data())) << "overloaded ops., 10 vectors";
+}
+
+// Each style's timer is reset before each measurement: a short measurement
+// after a long one reads only its own interval.
+TEST(Kernels, EachReadingCoversOneMeasurementOnly) {
+   Benchmark benchmark;
+   BenchmarkResults results{};
+   benchmark.measure<vecsum::PureC, vecsum::TwoVectors>(results, 5, 200000);
+   benchmark.measure<vecsum::PureC, vecsum::TenVectors>(results, 0, 1);
+   EXPECT_LT(results.cycles[1][vecsum::PureC][0], results.cycles[0][vecsum::PureC][5] / 2);
+   EXPECT_LE(results.cpuTime[1][vecsum::PureC][0], results.cpuTime[0][vecsum::PureC][5]);
 }
 
 TEST(OverloadedOps, EachAdditionAllocatesOneNewVector) {

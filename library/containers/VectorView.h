@@ -54,8 +54,15 @@ public:
       // per block, which made 2-term sums from L1 10% slower on a busy core.
       using Count = std::make_unsigned_t<Index>;
       Index i = 0;
+      //
+      // Each step is four blocks of one register each, evaluated one after the
+      // other, so loads and stores alternate as in a plain loop. As one block
+      // of four registers (all loads first, then all stores), sums from L2 ran
+      // up to 1.35 times slower than the plain loop whenever the destination
+      // was not 32-byte aligned, as malloc leaves it half the time.
       for (Count blocks = static_cast<Count>(n) / MainBlock; blocks != 0; --blocks) {
-         evaluateBlock<MainBlock>(out, local, i);
+         for (int k = 0; k < MainBlock / VectorWidth; ++k)
+            evaluateBlock<VectorWidth>(out, local, i + k * VectorWidth);
          i += MainBlock;
       }
       // The n % MainBlock elements left: one block for each bit of it.

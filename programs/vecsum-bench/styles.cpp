@@ -1,0 +1,88 @@
+// vecsum-styles: "dynamic vectors" against "pure c" at full precision, with
+// the operands, kernels and measurement protocol of vecsum-bench.
+//
+// The report of vecsum-bench rounds every reading to two digits and measures
+// the two styles tens of seconds apart, while the load of a shared machine
+// drifts. Here every trial measures both styles back to back (in alternating
+// order), each measurement exactly as vecsum-bench does it, and a cell's
+// figure is the median over the trials; the ratio is the median of the
+// per-trial ratios.
+//
+// Usage: vecsum-styles [--trials N] [--repetitions R]   (defaults 21 and 100000)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "programs/vecsum-bench/Benchmark.h"
+
+namespace {
+
+using vecsum::Benchmark;
+
+double median(std::vector<double> values) {
+   std::sort(values.begin(), values.end());
+   const std::size_t middle = values.size() / 2;
+   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The limit that "dynamic vectors" is held to: 15% over "pure c" at size 10,
+// where the fixed cost of a call dominates, 5% at every other size.
+double limit(int size) {
+   return Benchmark::sizes[size] == 10 ? 1.15 : 1.05;
+}
+
+template <vecsum::Sum sum>
+bool compare(Benchmark& benchmark, int trials, long repetitions) {
+   bool allWithin = true;
+   for (int size = 0; size < Benchmark::sizeCount; ++size) {
+      const double elements = double(repetitions) * Benchmark::sizes[size];
+      std::vector<double> pure, dynamic, ratio;
+      BenchmarkResults results{};
+      for (int trial = 0; trial < trials; ++trial) {
+         if (trial % 2 == 0)
+            benchmark.measure<vecsum::PureC, sum>(results, size, repetitions);
+         benchmark.measure<vecsum::DynamicVectors, sum>(results, size, repetitions);
+         if (trial % 2 == 1)
+            benchmark.measure<vecsum::PureC, sum>(results, size, repetitions);
+         const double p = double(results.cycles[sum][vecsum::PureC][size]);
+         const double d = double(results.cycles[sum][vecsum::DynamicVectors][size]);
+         pure.push_back(p / elements);
+         dynamic.push_back(d / elements);
+         ratio.push_back(d / p);
+      }
+      const double r = median(ratio);
+      const bool within = r <= limit(size);
+      allWithin = allWithin && within;
+      std::printf("%d\t%d\t%.4f\t%.4f\t%.4f\t%.2f\t%s\n", sum == vecsum::TwoVectors ? 2 : 10,
+                  Benchmark::sizes[size], median(pure), median(dynamic), r, limit(size),
+                  within ? "yes" : "NO");
+   }
+   return allWithin;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+   int trials = 21;
+   long repetitions = 100000;
+   for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--trials") == 0 && i + 1 < argc)
+         trials = std::max(1, std::atoi(argv[++i]));
+      else if (std::strcmp(argv[i], "--repetitions") == 0 && i + 1 < argc)
+         repetitions = std::max(1L, std::atol(argv[++i]));
+      else {
+         std::fprintf(stderr, "usage: vecsum-styles [--trials N] [--repetitions R]\n");
+         return 2;
+      }
+   }
+   std::printf("# %d trials of %ld repetitions per cell; cycles per element are TSC cycles / "
+               "(repetitions x size), medians over the trials\n",
+               trials, repetitions);
+   std::printf("vectors\tsize\tpure_c\tdynamic_vectors\tdynamic_over_pure_c\tlimit\twithin\n");
+   Benchmark benchmark;
+   const bool two = compare<vecsum::TwoVectors>(benchmark, trials, repetitions);
+   const bool ten = compare<vecsum::TenVectors>(benchmark, trials, repetitions);
+   return two && ten ? 0 : 1;
+}

@@ -240,164 +240,113 @@ private:
    ZkrVector v[4];
 };
 
+// The four peer libraries add their vectors with + alike; they differ in how
+// their vectors are made over placed buffers and in how an expression is
+// stored into the result, which a Library class gives (Vector, make, store,
+// data). One kernel per sum serves them all, instantiated and kept out of line
+// once per library.
+template <typename Library, typename Vector>
+NOINLINE void peerTwo(const Vector& a, const Vector& b, Vector& r, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      Library::store(r, a + b);
+      barrier();
+   }
+}
+
+template <typename Library, typename Vector>
+NOINLINE void peerTen(const Vector& a, const Vector& b, const Vector& c, Vector& r,
+                      long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      Library::store(r, a + b + c + c + b + b + a + c + b + a);
+      barrier();
+   }
+}
+
+template <typename Library>
+class Peer : public Contender {
+public:
+   explicit Peer(int n)
+       : Contender(true) {
+      for (int j = 0; j < 4; ++j)
+         v[j] = Library::make(j, n, storage[j]);
+   }
+   void run(Sum sum, long repetitions) override {
+      if (sum == Two)
+         peerTwo<Library>(*v[0], *v[1], *v[3], repetitions);
+      else
+         peerTen<Library>(*v[0], *v[1], *v[2], *v[3], repetitions);
+   }
+   double* buffer(int which) override { return Library::data(*v[which]); }
+
+private:
+   // Placed element storage, for the libraries that take it from outside.
+   std::unique_ptr<double[]> storage[4];
+   std::unique_ptr<typename Library::Vector> v[4];
+};
+
 // Eigen: VectorXd, assignment without the temporary that aliasing would need.
 // The vectors are Maps of VectorXd over placed buffers (a VectorXd allocates
 // with malloc, out of reach of the placement); the evaluation is the same as
 // that of VectorXd, aligned loads and stores included.
-using EigenVector = Eigen::Map<Eigen::VectorXd, Eigen::Aligned64>;
-NOINLINE void eigenTwo(const EigenVector& a, const EigenVector& b, EigenVector& r,
-                       long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      r.noalias() = a + b;
-      barrier();
+struct EigenLibrary {
+   using Vector = Eigen::Map<Eigen::VectorXd, Eigen::Aligned64>;
+   static std::unique_ptr<Vector> make(int which, int n, std::unique_ptr<double[]>& storage) {
+      storage = placedBuffer(which, n);
+      return std::make_unique<Vector>(storage.get(), n);
    }
-}
-
-NOINLINE void eigenTen(const EigenVector& a, const EigenVector& b, const EigenVector& c,
-                       EigenVector& r, long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      r.noalias() = a + b + c + c + b + b + a + c + b + a;
-      barrier();
+   template <typename Expression>
+   static void store(Vector& r, const Expression& e) {
+      r.noalias() = e;
    }
-}
-
-class Eigen3 : public Contender {
-public:
-   explicit Eigen3(int n)
-       : Contender(true) {
-      for (int j = 0; j < 4; ++j) {
-         storage[j] = placedBuffer(j, n);
-         v[j] = std::make_unique<EigenVector>(storage[j].get(), n);
-      }
-   }
-   void run(Sum sum, long repetitions) override {
-      if (sum == Two)
-         eigenTwo(*v[0], *v[1], *v[3], repetitions);
-      else
-         eigenTen(*v[0], *v[1], *v[2], *v[3], repetitions);
-   }
-   double* buffer(int which) override { return v[which]->data(); }
-
-private:
-   std::unique_ptr<double[]> storage[4];
-   std::unique_ptr<EigenVector> v[4];
+   static double* data(Vector& v) { return v.data(); }
 };
 
-// std::valarray: its own expression templates (libstdc++).
-NOINLINE void valarrayTwo(const std::valarray<double>& a, const std::valarray<double>& b,
-                          std::valarray<double>& r, long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      r = a + b;
-      barrier();
+// std::valarray: its own expression templates (libstdc++); its elements are
+// allocated while the placement is set.
+struct ValarrayLibrary {
+   using Vector = std::valarray<double>;
+   static std::unique_ptr<Vector> make(int which, int n, std::unique_ptr<double[]>&) {
+      auto v = std::make_unique<Vector>();
+      const Placed place(which);
+      v->resize(n);
+      return v;
    }
-}
-
-NOINLINE void valarrayTen(const std::valarray<double>& a, const std::valarray<double>& b,
-                          const std::valarray<double>& c, std::valarray<double>& r,
-                          long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      r = a + b + c + c + b + b + a + c + b + a;
-      barrier();
+   template <typename Expression>
+   static void store(Vector& r, const Expression& e) {
+      r = e;
    }
-}
-
-class Valarray : public Contender {
-public:
-   explicit Valarray(int n)
-       : Contender(true) {
-      for (int j = 0; j < 4; ++j) {
-         const Placed place(j);
-         v[j].resize(n);
-      }
-   }
-   void run(Sum sum, long repetitions) override {
-      if (sum == Two)
-         valarrayTwo(v[0], v[1], v[3], repetitions);
-      else
-         valarrayTen(v[0], v[1], v[2], v[3], repetitions);
-   }
-   double* buffer(int which) override { return &v[which][0]; }
-
-private:
-   std::valarray<double> v[4];
+   static double* data(Vector& v) { return &v[0]; }
 };
 
 // xtensor with its xsimd kernels; noalias, as for Eigen.
-using Xtensor = xt::xtensor<double, 1>;
-
-NOINLINE void xtensorTwo(const Xtensor& a, const Xtensor& b, Xtensor& r, long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      xt::noalias(r) = a + b;
-      barrier();
+struct XtensorLibrary {
+   using Vector = xt::xtensor<double, 1>;
+   static std::unique_ptr<Vector> make(int which, int n, std::unique_ptr<double[]>&) {
+      auto v = std::make_unique<Vector>();
+      const Placed place(which);
+      *v = Vector::from_shape({static_cast<std::size_t>(n)});
+      return v;
    }
-}
-
-NOINLINE void xtensorTen(const Xtensor& a, const Xtensor& b, const Xtensor& c, Xtensor& r,
-                         long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      xt::noalias(r) = a + b + c + c + b + b + a + c + b + a;
-      barrier();
+   template <typename Expression>
+   static void store(Vector& r, const Expression& e) {
+      xt::noalias(r) = e;
    }
-}
-
-class XtensorContender : public Contender {
-public:
-   explicit XtensorContender(int n)
-       : Contender(true) {
-      for (int j = 0; j < 4; ++j) {
-         const Placed place(j);
-         v[j] = Xtensor::from_shape({static_cast<std::size_t>(n)});
-      }
-   }
-   void run(Sum sum, long repetitions) override {
-      if (sum == Two)
-         xtensorTwo(v[0], v[1], v[3], repetitions);
-      else
-         xtensorTen(v[0], v[1], v[2], v[3], repetitions);
-   }
-   double* buffer(int which) override { return v[which].data(); }
-
-private:
-   Xtensor v[4];
+   static double* data(Vector& v) { return v.data(); }
 };
 
 // Armadillo: vec over placed buffers (its own allocator uses posix_memalign,
 // and in-object storage up to 16 elements), fixed in size.
-NOINLINE void armadilloTwo(const arma::vec& a, const arma::vec& b, arma::vec& r, long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      r = a + b;
-      barrier();
+struct ArmadilloLibrary {
+   using Vector = arma::vec;
+   static std::unique_ptr<Vector> make(int which, int n, std::unique_ptr<double[]>& storage) {
+      storage = placedBuffer(which, n);
+      return std::make_unique<Vector>(storage.get(), n, false, true);
    }
-}
-
-NOINLINE void armadilloTen(const arma::vec& a, const arma::vec& b, const arma::vec& c, arma::vec& r,
-                           long repetitions) {
-   for (long k = 0; k < repetitions; ++k) {
-      r = a + b + c + c + b + b + a + c + b + a;
-      barrier();
+   template <typename Expression>
+   static void store(Vector& r, const Expression& e) {
+      r = e;
    }
-}
-
-class Armadillo : public Contender {
-public:
-   explicit Armadillo(int n)
-       : Contender(true) {
-      for (int j = 0; j < 4; ++j) {
-         storage[j] = placedBuffer(j, n);
-         v[j] = std::make_unique<arma::vec>(storage[j].get(), n, false, true);
-      }
-   }
-   void run(Sum sum, long repetitions) override {
-      if (sum == Two)
-         armadilloTwo(*v[0], *v[1], *v[3], repetitions);
-      else
-         armadilloTen(*v[0], *v[1], *v[2], *v[3], repetitions);
-   }
-   double* buffer(int which) override { return v[which]->memptr(); }
-
-private:
-   std::unique_ptr<double[]> storage[4];
-   std::unique_ptr<arma::vec> v[4];
+   static double* data(Vector& v) { return v.memptr(); }
 };
 
 // Raw pointers and a size, for the plain loop and the AVX2 kernel.
@@ -553,13 +502,13 @@ std::unique_ptr<Contender> make(Who who, int n) {
    case ZKR_ET:
       return std::make_unique<Zkr>(n);
    case EIGEN:
-      return std::make_unique<Eigen3>(n);
+      return std::make_unique<Peer<EigenLibrary>>(n);
    case VALARRAY:
-      return std::make_unique<Valarray>(n);
+      return std::make_unique<Peer<ValarrayLibrary>>(n);
    case XTENSOR:
-      return std::make_unique<XtensorContender>(n);
+      return std::make_unique<Peer<XtensorLibrary>>(n);
    case ARMADILLO:
-      return std::make_unique<Armadillo>(n);
+      return std::make_unique<Peer<ArmadilloLibrary>>(n);
    case LOOP:
       return std::make_unique<RawContender>(n, false);
    default:

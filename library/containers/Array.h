@@ -124,19 +124,21 @@ public:
    // stored size alone reads into it, any other gets a fresh block.
    bool load(File& file) override {
       Index count = 0;
-      if (!loadHeader(file) || !loadCount(file, count))
+      bool sized = false;
+      if (!loadHeader(file) || !loadCount(file, count, sized))
          return false;
-      return loadInto(file, count);
+      return loadInto(file, count, sized);
    }
 
    // Keeps the storage of a non-empty array and then accepts only its own size;
    // an Empty array loads as load() does.
    bool boundLoad(File& file) override {
       Index count = 0;
-      if (!loadHeader(file) || !loadCount(file, count))
+      bool sized = false;
+      if (!loadHeader(file) || !loadCount(file, count, sized))
          return false;
       if (size == 0)
-         return loadInto(file, count);
+         return loadInto(file, count, sized);
       if (count != size) {
          std::cerr << "Error: The current array size is not zero (" << size
                    << ") and it is different from the size of "
@@ -155,8 +157,9 @@ protected:
    }
 
    // Reads the element count and checks it against what the file can hold, so
-   // that nothing is allocated for elements that are not there.
-   static bool loadCount(File& file, Index& count) {
+   // that nothing is allocated for elements that are not there. `sized` tells
+   // whether the stream knew its length.
+   static bool loadCount(File& file, Index& count, bool& sized) {
       std::int32_t stored = 0;
       if (!readExactly(file, &stored, sizeof(stored), "the element count"))
          return false;
@@ -167,7 +170,8 @@ protected:
       }
       count = static_cast<Index>(stored);
       const std::streamoff left = file.bytesLeft();
-      if (left >= 0 && byteCount(count) > left) {
+      sized = left >= 0;
+      if (sized && byteCount(count) > left) {
          std::cerr << "Error: The file holds " << left << " bytes of elements, but "
                    << byteCount(count) << " are needed for " << count << " elements." << std::endl;
          return false;
@@ -175,8 +179,8 @@ protected:
       return true;
    }
 
-   bool loadInto(File& file, Index count) {
-      if (file.bytesLeft() < 0 && count > 0)
+   bool loadInto(File& file, Index count, bool sized) {
+      if (!sized && count > 0)
          return loadFromUnsizedStream(file, count);
       setSize(count);
       if (count == 0 || readElements(file, data, count))

@@ -13,18 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "programs/vecsum-bench/Benchmark.h"
+#include "programs/vecsum-report/Statistics.h"
 
 namespace {
 
 using vecsum::Benchmark;
 
-double median(std::vector<double> values) {
-   std::sort(values.begin(), values.end());
-   const std::size_t middle = values.size() / 2;
-   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+long double median(std::vector<long double> values) {
+   return vecsum::Statistics(std::move(values)).median();
 }
 
 // The limit that "dynamic vectors" is held to: 15% over "pure c" at size 10,
@@ -37,8 +37,8 @@ template <vecsum::Sum sum>
 bool compare(Benchmark& benchmark, int trials, long repetitions) {
    bool allWithin = true;
    for (int size = 0; size < Benchmark::sizeCount; ++size) {
-      const double elements = double(repetitions) * Benchmark::sizes[size];
-      std::vector<double> pure, dynamic, ratio;
+      const long double elements = static_cast<long double>(repetitions) * Benchmark::sizes[size];
+      std::vector<long double> pure, dynamic, ratio;
       BenchmarkResults results{};
       for (int trial = 0; trial < trials; ++trial) {
          if (trial % 2 == 0)
@@ -46,16 +46,16 @@ bool compare(Benchmark& benchmark, int trials, long repetitions) {
          benchmark.measure<vecsum::DynamicVectors, sum>(results, size, repetitions);
          if (trial % 2 == 1)
             benchmark.measure<vecsum::PureC, sum>(results, size, repetitions);
-         const double p = double(results.cycles[sum][vecsum::PureC][size]);
-         const double d = double(results.cycles[sum][vecsum::DynamicVectors][size]);
+         const long double p = results.cycles[sum][vecsum::PureC][size];
+         const long double d = results.cycles[sum][vecsum::DynamicVectors][size];
          pure.push_back(p / elements);
          dynamic.push_back(d / elements);
          ratio.push_back(d / p);
       }
-      const double r = median(ratio);
+      const long double r = median(ratio);
       const bool within = r <= limit(size);
       allWithin = allWithin && within;
-      std::printf("%d\t%d\t%.4f\t%.4f\t%.4f\t%.2f\t%s\n", sum == vecsum::TwoVectors ? 2 : 10,
+      std::printf("%d\t%d\t%.4Lf\t%.4Lf\t%.4Lf\t%.2f\t%s\n", sum == vecsum::TwoVectors ? 2 : 10,
                   Benchmark::sizes[size], median(pure), median(dynamic), r, limit(size),
                   within ? "yes" : "NO");
    }

@@ -19,6 +19,18 @@ public:
       return printed("%.*Lg", digits, value);
    }
 
+   // A whole number from 1 up to `max`, in plain digits without leading
+   // zeros (at most 13 of them): a count on the command line or in a file.
+   static bool readCount(const std::string& text, long max, long& value) {
+      if (text.empty() || text.size() > 13 || text[0] == '0')
+         return false;
+      for (const char c : text)
+         if (c < '0' || c > '9')
+            return false;
+      value = std::stol(text);
+      return value <= max;
+   }
+
    // The shortest text that reads back as the same long double: every
    // reading of a run, cycles and CPU seconds alike.
    static std::string exact(long double value) { return printed("%.*Lg", 21, value); }

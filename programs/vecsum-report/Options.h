@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "programs/vecsum-bench/Benchmark.h"
+#include "programs/vecsum-report/Format.h"
 
 namespace vecsum {
 namespace {
@@ -76,11 +76,11 @@ public:
                return argument + " needs a file name";
          } else if (argument == "--run") {
             long count = 0;
-            if (!takeValue(text) || !readCount(text, 1000000, count))
+            if (!takeValue(text) || !Format::readCount(text, 1000000, count))
                return "--run needs a number of runs from 1 to 1000000";
             runs = static_cast<int>(count);
          } else if (argument == "--repetitions") {
-            if (!takeValue(text) || !readCount(text, 1000000000000L, repetitions))
+            if (!takeValue(text) || !Format::readCount(text, 1000000000000L, repetitions))
                return "--repetitions needs a number from 1 to 1000000000000";
             repetitionsGiven = true;
          } else
@@ -91,17 +91,6 @@ public:
       if (runs > 0 && !files.empty())
          return "--run reads no FILE";
       return "";
-   }
-
-private:
-   static bool readCount(const std::string& text, long max, long& value) {
-      if (text.empty() || text.size() > 13 || text[0] == '0')
-         return false;
-      for (const char c : text)
-         if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-      value = std::stol(text);
-      return value <= max;
    }
 };
 

@@ -135,17 +135,6 @@ private:
       return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
    }
 
-   // A whole number from 1 up, in plain digits without leading zeros.
-   static bool readCount(const std::string& text, long& value) {
-      if (text.empty() || text.size() > 12 || text[0] == '0')
-         return false;
-      for (const char c : text)
-         if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-      value = std::stol(text);
-      return true;
-   }
-
    static std::string header() { return report::header; }
 
    static std::vector<std::string> split(const std::string& text) {
@@ -232,7 +221,8 @@ private:
       const std::string what = "a whole number from 1 up";
       if (auto error = readField(lines, key, what, text))
          return error;
-      if (!readCount(text, value))
+      // Twelve digits at the most.
+      if (!Format::readCount(text, 999999999999L, value))
          return lines.error("a line " + Format::quoted(key + "\t") + " and " + what,
                             Format::quoted(key + "\t" + text));
       return std::nullopt;

@@ -5,8 +5,6 @@
 set -euo pipefail
 here="$(dirname "$0")"
 . "$here/common.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 run_counted "$1" "$2"
 

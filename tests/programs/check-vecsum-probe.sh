@@ -4,8 +4,6 @@
 set -euo pipefail
 here="$(dirname "$0")"
 . "$here/common.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 run_counted "$1" "$2"
 [ "$(wc -l < "$work/out")" -eq 1 ] || fail "$(wc -l < "$work/out") lines, expected 1"

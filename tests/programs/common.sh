@@ -1,5 +1,9 @@
-# Shared by the end-to-end checks: run a program with the allocation counter
-# preloaded, and helpers to fail with a message.
+# Shared by the end-to-end checks: a scratch folder $work (removed at exit),
+# running a program with the allocation counter preloaded, and helpers to fail
+# with a message.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

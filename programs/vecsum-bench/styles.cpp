@@ -11,11 +11,10 @@
 // Usage: vecsum-styles [--trials N] [--repetitions R]   (defaults 21 and 100000)
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "programs/common/CommandLine.h"
 #include "programs/vecsum-bench/Benchmark.h"
 #include "programs/vecsum-report/Statistics.h"
 
@@ -67,16 +66,24 @@ bool compare(Benchmark& benchmark, int trials, long repetitions) {
 int main(int argc, char** argv) {
    int trials = 21;
    long repetitions = 100000;
-   for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--trials") == 0 && i + 1 < argc)
-         trials = std::max(1, std::atoi(argv[++i]));
-      else if (std::strcmp(argv[i], "--repetitions") == 0 && i + 1 < argc)
-         repetitions = std::max(1L, std::atol(argv[++i]));
-      else {
-         std::fprintf(stderr, "usage: vecsum-styles [--trials N] [--repetitions R]\n");
-         return 2;
-      }
-   }
+   vecsum::CommandLine commandLine(
+       "vecsum-styles",
+       "usage: vecsum-styles [--trials N] [--repetitions R]\n"
+       "\n"
+       "Compares \"dynamic vectors\" with \"pure c\" at full precision: every trial\n"
+       "measures both styles back to back, as vecsum-bench measures them; one row per\n"
+       "sum and size with the medians of cycles per element and of the per-trial ratio.\n"
+       "Exit status 1 when a ratio is above its limit.\n"
+       "\n"
+       "  --trials N       trials per cell (default 21)\n"
+       "  --repetitions R  repetitions per measurement (default 100000)\n"
+       "  -h, --help       show this text\n"
+       "  --version        show the version\n");
+   commandLine.count("--trials", 1, 1000000, trials);
+   commandLine.count("--repetitions", 1, 1000000000000LL, repetitions);
+   const int status = commandLine.parse(argc, argv);
+   if (status != vecsum::CommandLine::proceed)
+      return status;
    std::printf("# %d trials of %ld repetitions per cell; cycles per element are TSC cycles / "
                "(repetitions x size), medians over the trials\n",
                trials, repetitions);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 
 // The build passes the compiler and the flags that every program of this
 // project is compiled with.

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Summary.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "programs/vecsum-bench/Benchmark.h"
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 
 namespace vecsum {
 namespace {

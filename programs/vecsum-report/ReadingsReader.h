@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/ParseError.h"
 #include "programs/vecsum-report/Readings.h"

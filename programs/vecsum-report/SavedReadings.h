@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Readings.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "programs/vecsum-bench/Kernels.h"
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Readings.h"
 #include "programs/vecsum-report/Statistics.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "programs/vecsum-bench/Report.h"
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Summary.h"
 

@@ -10,7 +10,7 @@
 
 #include "programs/vecsum-bench/Benchmark.h"
 #include "programs/vecsum-bench/Report.h"
-#include "programs/vecsum-report/Format.h"
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/ReadingsReader.h"
 #include "programs/vecsum-report/SavedReadings.h"
 #include "tests/report/ProgramRun.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -67,6 +68,19 @@ public:
          }
       }
       return result + "\"";
+   }
+
+   // What was found, for a message: at most `limit` characters of `text`,
+   // quoted as above, with "…" after the quotes when the text was longer. A
+   // message stays one short line however long the input was.
+   static std::string excerpt(const std::string& text, std::size_t limit = 40) {
+      if (text.size() <= limit)
+         return quoted(text);
+      std::size_t end = limit;
+      // Cut at a character boundary of UTF-8, not inside a character.
+      while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+         --end;
+      return quoted(text.substr(0, end)) + "…";
    }
 
    // UTC, ISO 8601, to the second: 2024-05-01T12:34:56Z.

@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -293,7 +294,15 @@ template <typename A>
 class RoundTrip : public ::testing::Test {};
 
 using Classes = ::testing::Types<Array, Vector>;
-TYPED_TEST_SUITE(RoundTrip, Classes);
+
+// Names the typed tests after the class they run on ("Array", "Vector").
+struct ClassName {
+   template <typename A>
+   static std::string GetName(int) {
+      return std::is_same<A, Array>::value ? "Array" : "Vector";
+   }
+};
+TYPED_TEST_SUITE(RoundTrip, Classes, ClassName);
 
 TYPED_TEST(RoundTrip, EverySpecialValueAloneKeepsItsBits) {
    for (const auto& special : specials) {

@@ -129,13 +129,16 @@ public:
    }
 
    // Header, the element count, then the elements as one block of raw bytes.
+   // False, after a message on standard error, when the file cannot take them
+   // (see Object::save).
    bool save(File& file) const override {
-      Object::save(file);
+      if (!writeHeader(file))
+         return false;
       const std::int32_t count = static_cast<std::int32_t>(size);
       file.write(reinterpret_cast<const char*>(&count), sizeof(count));
       if (size != 0)
          file.write(reinterpret_cast<const char*>(data), byteCount(size));
-      return true;
+      return finishWriting(file);
    }
 
    // Replaces the storage where needed: an array that owns a block of the

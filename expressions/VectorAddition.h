@@ -28,19 +28,35 @@ private:
    Right right;
 };
 
+namespace ZKR {
+namespace Containers {
+
 // What may stand on either side of the + below.
 template <typename T>
 struct IsVectorExpression : std::false_type {};
 
 template <typename Value, typename Device, typename Index>
-struct IsVectorExpression<ZKR::Containers::VectorView<Value, Device, Index>> : std::true_type {};
+struct IsVectorExpression<VectorView<Value, Device, Index>> : std::true_type {};
 
 template <typename Left, typename Right>
-struct IsVectorExpression<VectorAddition<Left, Right>> : std::true_type {};
+struct IsVectorExpression<::VectorAddition<Left, Right>> : std::true_type {};
 
+// Declared beside VectorView, so that argument-dependent lookup finds it for
+// any sum of views and nodes (a node's operands make ZKR::Containers one of
+// its associated namespaces), also inside a namespace that declares an
+// operator+ of its own and so hides the global one.
 template <typename Left, typename Right,
           typename =
               std::enable_if_t<IsVectorExpression<Left>::value && IsVectorExpression<Right>::value>>
-VectorAddition<Left, Right> operator+(const Left& left, const Right& right) {
-   return VectorAddition<Left, Right>(left, right);
+::VectorAddition<Left, Right> operator+(const Left& left, const Right& right) {
+   return ::VectorAddition<Left, Right>(left, right);
 }
+
+} // namespace Containers
+} // namespace ZKR
+
+// The same operator and trait under their global names, beside VectorAddition.
+// Both names denote one function template, so a sum at global scope finds it
+// twice (by ordinary and by argument-dependent lookup) without ambiguity.
+using ZKR::Containers::IsVectorExpression;
+using ZKR::Containers::operator+;

@@ -24,7 +24,34 @@ public:
 
    virtual std::string getSerializationTypeVirtual() const { return "Object"; }
 
-   virtual bool save(File& file) const {
+   // Writes the header. False, after a message on standard error, when the
+   // file cannot take it: not open, failed before, or failing while written
+   // (a full disk, a file opened only for reading).
+   virtual bool save(File& file) const { return writeHeader(file) && finishWriting(file); }
+
+   virtual bool load(File& file) { return loadHeader(file); }
+
+   virtual bool boundLoad(File& file) { return load(file); }
+
+   virtual ~Object() = default;
+
+protected:
+   // Writes the header, unflushed. Derived classes call this directly (not
+   // through the virtual save), write their payload and then finishWriting().
+   // False, after a message, when the file is not open or has failed before,
+   // since nothing written to it would arrive; nothing is written then.
+   bool writeHeader(File& file) const {
+      if (!file.is_open()) {
+         std::cerr << "Error: The file is not open, so nothing can be saved to it." << std::endl;
+         return false;
+      }
+      if (!file.good()) {
+         std::cerr
+             << "Error: The file is in a failed state (after an earlier error or at its end), "
+                "so nothing can be saved to it."
+             << std::endl;
+         return false;
+      }
       const std::string name = getSerializationTypeVirtual();
       const std::int32_t length = static_cast<std::int32_t>(name.size());
       file.write(magic_number, magic_number_length);
@@ -34,16 +61,25 @@ public:
       return true;
    }
 
-   virtual bool load(File& file) { return loadHeader(file); }
+   // Flushes what was written, so that a failure of the device shows now, and
+   // reports it. True when every byte reached the file.
+   static bool finishWriting(File& file) {
+      file.flush();
+      if (!file.fail())
+         return true;
+      std::cerr << "Error: The file could not be written (the disk may be full, or the file is "
+                   "open only for reading); the saved object is incomplete."
+                << std::endl;
+      return false;
+   }
 
-   virtual bool boundLoad(File& file) { return load(file); }
-
-   virtual ~Object() = default;
-
-protected:
    // Reads and checks the header. Derived classes call this directly (not
    // through the virtual load) before they read their payload.
    bool loadHeader(File& file) const {
+      if (!file.is_open()) {
+         std::cerr << "Error: The file is not open, so nothing can be loaded from it." << std::endl;
+         return false;
+      }
       char magic[magic_number_length];
       file.read(magic, magic_number_length);
       const std::size_t got = static_cast<std::size_t>(file.gcount());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -185,4 +186,62 @@ TEST(EvaluateFor, AcceptsAnyIndexableExpression) {
       ASSERT_EQ(out[i], i);
 }
 
+// ------------------------------------------------------------- lookup ---
+
+// The sum x + z + y + z + x of views of 1.0, 2.0 and 3.0 (10.0 in every
+// element), checked wherever it was formed.
+struct FiveTerms {
+   std::vector<double> x = std::vector<double>(6, 1.0), y = std::vector<double>(6, 2.0),
+                       z = std::vector<double>(6, 3.0), out = std::vector<double>(6, 0.0);
+   View vx{x.data(), 6}, vy{y.data(), 6}, vz{z.data(), 6};
+
+   template <typename Expression>
+   void expectTens(const Expression& expression) {
+      std::fill(out.begin(), out.end(), 0.0);
+      View(out.data(), 6).evaluateFor(expression);
+      EXPECT_EQ(out, std::vector<double>(6, 10.0));
+   }
+};
+
 } // namespace
+
+// At global scope the operator is found twice, by ordinary lookup through its
+// using-declaration and by argument-dependent lookup in ZKR::Containers: one
+// function template, so no ambiguity. VectorAddition keeps its global name.
+static void sumAtGlobalScope(FiveTerms& t) {
+   auto sum = t.vx + t.vz + t.vy + t.vz + t.vx;
+   static_assert(std::is_same_v<decltype(t.vx + t.vy), ::VectorAddition<View, View>>);
+   static_assert(std::is_same_v<decltype(::operator+(t.vx, t.vy)), ::VectorAddition<View, View>>);
+   static_assert(IsVectorExpression<decltype(sum)>::value && !IsVectorExpression<double>::value);
+   t.expectTens(sum);
+   t.expectTens(::VectorAddition<decltype(t.vx + t.vz + t.vy + t.vz), View>(
+       t.vx + t.vz + t.vy + t.vz, t.vx));
+}
+
+// A namespace with an operator+ of its own, which hides every operator+ of
+// the enclosing namespaces from ordinary lookup: sums of views are still
+// found, by argument-dependent lookup, and its own operator still works.
+namespace elsewhere {
+
+struct Money {
+   long cents;
+};
+
+inline Money operator+(Money left, Money right) {
+   return Money{left.cents + right.cents};
+}
+
+TEST(Lookup, SumsOfViewsFormInANamespaceWithAnOperatorPlusOfItsOwn) {
+   FiveTerms t;
+   t.expectTens(t.vx + t.vz + t.vy + t.vz + t.vx);
+   const auto node = t.vx + t.vy;
+   t.expectTens(t.vz + node + t.vx + t.vz); // a node on the right as well
+   EXPECT_EQ((Money{150} + Money{275}).cents, 425);
+}
+
+} // namespace elsewhere
+
+TEST(Lookup, SumsOfViewsFormAtGlobalScope) {
+   FiveTerms t;
+   sumAtGlobalScope(t);
+}

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -353,14 +357,28 @@ TEST(BadInput, ImpossibleLengthsAreRefusedBeforeAnyAllocation) {
    }
 }
 
-TEST(BadInput, StreamThatIsNotOpenIsAShortRead) {
-   ZKR::File closed;
+TEST(BadInput, FileThatIsNotOpenIsNamedAsSuch) {
+   for (bool bound : {false, true}) {
+      ZKR::File closed;
+      Array array;
+      fill(array, {3.0});
+      ZKR::Object object;
+      Capture capture;
+      EXPECT_FALSE(bound ? array.boundLoad(closed) : array.load(closed));
+      EXPECT_FALSE(bound ? object.boundLoad(closed) : object.load(closed));
+      const std::string line = "Error: The file is not open, so nothing can be loaded from it.\n";
+      EXPECT_EQ(capture.errors(), line + line);
+      EXPECT_EQ(capture.output(), "");
+      EXPECT_EQ(elements(array), std::vector<double>{3.0});
+   }
+}
+
+TEST(BadInput, AnEmptyFileEndsInsideTheMagicNumber) {
+   TempFile temp;
    Array array;
-   fill(array, {3.0});
    Capture capture;
-   EXPECT_FALSE(array.load(closed));
+   EXPECT_FALSE(array.load(temp.file));
    EXPECT_EQ(capture.errors(), "Error: The file ends inside the magic number (0 of 5 bytes).\n");
-   EXPECT_EQ(elements(array), std::vector<double>{3.0});
 }
 
 TEST(BadInput, TrailingBytesAfterTheElementsAreLeftUnread) {
@@ -371,6 +389,150 @@ TEST(BadInput, TrailingBytesAfterTheElementsAreLeftUnread) {
    EXPECT_TRUE(first.load(temp.file));
    EXPECT_TRUE(second.load(temp.file));
    EXPECT_EQ(elements(second), std::vector<double>{1.0});
+}
+
+// ------------------------------------------------------------------ save ---
+
+const std::string notOpenForSaving =
+    "Error: The file is not open, so nothing can be saved to it.\n";
+const std::string writeFailed =
+    "Error: The file could not be written (the disk may be full, or the file is open only for "
+    "reading); the saved object is incomplete.\n";
+const std::string failedBefore = "Error: The file is in a failed state (after an earlier error or "
+                                 "at its end), so nothing can be saved to it.\n";
+
+// Every kind of object, small and large (a large payload fails inside the
+// write itself, a small one only when it is flushed), into every kind of
+// file that cannot take it: one line on standard error, false.
+TEST(SaveFailure, IsReportedAndReturnsFalse) {
+   Array small;
+   fill(small, {1.5, 3.0, 25.0});
+   Vector large(1 << 20);
+   std::fill(large.getData(), large.getData() + large.getSize(), 2.0);
+   const ZKR::Object object;
+   const Array empty;
+   const struct {
+      const char* what;
+      const ZKR::Object& object;
+   } objects[] = {{"plain object", object},
+                  {"empty array", empty},
+                  {"array", small},
+                  {"vector of 8 MB", large}};
+
+   const std::string existing =
+       ::testing::TempDir() + "zkr-save-failure-read-only-" + std::to_string(::getpid());
+   std::ofstream(existing, std::ios::binary) << "ZKRMN";
+   struct Target {
+      const char* what;
+      std::function<void(ZKR::File&)> open;
+      std::string message;
+   };
+   const Target targets[] = {
+       {"a full disk", [](ZKR::File& f) { f.open("/dev/full"); }, writeFailed},
+       {"a file never opened", [](ZKR::File&) {}, notOpenForSaving},
+       {"a file whose folder does not exist",
+        [](ZKR::File& f) { f.open("/nonexistent-folder/fresh.zkr"); }, notOpenForSaving},
+       {"a file open only for reading",
+        [&](ZKR::File& f) { f.open(existing, std::ios::in | std::ios::binary); }, writeFailed},
+       {"a file that failed before",
+        [&](ZKR::File& f) {
+           f.open(existing);
+           char bytes[6];
+           f.read(bytes, 6); // one more than there is
+        },
+        failedBefore},
+   };
+   for (const Target& target : targets) {
+      for (const auto& o : objects) {
+         SCOPED_TRACE(std::string(o.what) + " to " + target.what);
+         ZKR::File file;
+         target.open(file);
+         Capture capture;
+         EXPECT_FALSE(o.object.save(file));
+         EXPECT_EQ(capture.errors(), target.message);
+         EXPECT_EQ(capture.output(), "");
+      }
+   }
+   std::ifstream check(existing, std::ios::binary);
+   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(check), std::istreambuf_iterator<char>()),
+             "ZKRMN")
+       << "nothing was written to the file open only for reading";
+   std::remove(existing.c_str());
+}
+
+TEST(SaveFailure, NoneWhereTheFileTakesEveryByte) {
+   Array array;
+   fill(array, {1.5, 3.0, 25.0});
+   TempFile temp;
+   Capture capture;
+   EXPECT_TRUE(array.save(temp.file));
+   EXPECT_TRUE(ZKR::Object().save(temp.file));
+   EXPECT_EQ(capture.errors(), "");
+   EXPECT_EQ(temp.contents().size(), 84u + 15u);
+}
+
+// ------------------------------------------------------------------ File ---
+
+TEST(File, CreatesAFileThatDoesNotExistYet) {
+   const std::string path = ::testing::TempDir() + "zkr-fresh-" + std::to_string(::getpid());
+   std::remove(path.c_str());
+   for (bool construct : {true, false}) {
+      Array array;
+      fill(array, {4.0, 5.0});
+      {
+         ZKR::File file;
+         if (construct)
+            file = ZKR::File(path);
+         else
+            file.open(path);
+         ASSERT_TRUE(file.is_open());
+         EXPECT_TRUE(array.save(file));
+         file.seekg(0);
+         Array loaded;
+         EXPECT_TRUE(loaded.load(file));
+         EXPECT_EQ(elements(loaded), (std::vector<double>{4.0, 5.0}));
+      }
+      std::ifstream created(path, std::ios::binary | std::ios::ate);
+      EXPECT_EQ(created.tellg(), std::streamoff(60 + 16));
+      std::remove(path.c_str());
+   }
+}
+
+TEST(File, OpensAnExistingFileWithoutTruncatingIt) {
+   Array array;
+   fill(array, {7.0, 8.0, 9.0});
+   TempFile temp(saved(array) + "tail");
+   {
+      ZKR::File file(temp.path);
+      ASSERT_TRUE(file.is_open());
+      Array loaded;
+      EXPECT_TRUE(loaded.load(file));
+      EXPECT_EQ(elements(loaded), (std::vector<double>{7.0, 8.0, 9.0}));
+      // Writing over the start leaves the rest as it was.
+      file.seekp(0);
+      file.write("zkr", 3);
+   }
+   EXPECT_EQ(temp.contents(), "zkrMN" + saved(array).substr(5) + "tail");
+}
+
+TEST(File, OtherModesOpenAsTheStandardStreamDoes) {
+   const std::string path = ::testing::TempDir() + "zkr-missing-" + std::to_string(::getpid());
+   std::remove(path.c_str());
+   ZKR::File reading(path, std::ios::in | std::ios::binary);
+   EXPECT_FALSE(reading.is_open()) << "a file opened for reading only is not created";
+   EXPECT_FALSE(std::ifstream(path).is_open());
+   {
+      ZKR::File truncating(path, ZKR::File::defaultMode | std::ios::trunc);
+      EXPECT_TRUE(truncating.is_open());
+      truncating << "old";
+   }
+   {
+      ZKR::File appending(path, ZKR::File::defaultMode | std::ios::app);
+      appending << "new";
+   }
+   std::ifstream in(path);
+   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "oldnew");
+   std::remove(path.c_str());
 }
 
 } // namespace

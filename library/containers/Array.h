@@ -23,7 +23,8 @@ namespace Containers {
 // States: Empty (no block), Owning (a block of its own, storage == data) and
 // Shared (a block used by several arrays, counted in *shareCounter). The block
 // is always freed through `storage`, by its last user. Arrays are not
-// copyable: two copies would free one block. bind() shares a block instead.
+// copyable: two copies would free one block. bind() shares a block instead,
+// and a move hands the block (and its share, if any) over to another array.
 template <typename Value, typename Device = Devices::Host, typename Index = int>
 class Array : public Object {
 public:
@@ -33,6 +34,23 @@ public:
 
    Array(const Array&) = delete;
    Array& operator=(const Array&) = delete;
+
+   // Takes over the block of `source` and its place among the users of the
+   // block, if it is shared; `source` is left Empty. Nothing is allocated,
+   // freed or counted anew.
+   Array(Array&& source) noexcept { take(source); }
+
+   // Lets go of this array's own block first, as releaseData() does (a shared
+   // block is freed only if this array was its last user), then takes over
+   // the block of `source`, which is left Empty. Moving an array into itself
+   // changes nothing.
+   Array& operator=(Array&& source) noexcept {
+      if (&source != this) {
+         releaseData();
+         take(source);
+      }
+      return *this;
+   }
 
    ~Array() override { releaseData(); }
 
@@ -111,13 +129,16 @@ public:
    }
 
    // Header, the element count, then the elements as one block of raw bytes.
+   // False, after a message on standard error, when the file cannot take them
+   // (see Object::save).
    bool save(File& file) const override {
-      Object::save(file);
+      if (!writeHeader(file))
+         return false;
       const std::int32_t count = static_cast<std::int32_t>(size);
       file.write(reinterpret_cast<const char*>(&count), sizeof(count));
       if (size != 0)
          file.write(reinterpret_cast<const char*>(data), byteCount(size));
-      return true;
+      return finishWriting(file);
    }
 
    // Replaces the storage where needed: an array that owns a block of the
@@ -195,6 +216,19 @@ protected:
    }
 
 private:
+   // Moves the four fields of `source` into this Empty array and leaves
+   // `source` Empty.
+   void take(const Array& source) noexcept {
+      size = source.size;
+      data = source.data;
+      storage = source.storage;
+      shareCounter = source.shareCounter;
+      source.size = 0;
+      source.data = nullptr;
+      source.storage = nullptr;
+      source.shareCounter = nullptr;
+   }
+
    // A stream of unknown length: read into a buffer that grows only as bytes
    // actually arrive, then take the elements over.
    bool loadFromUnsizedStream(File& file, Index count) {

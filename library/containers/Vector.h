@@ -18,6 +18,11 @@ public:
    explicit Vector(Index size)
        : Array<Value, Device, Index>(size) {}
 
+   // Not copyable, as arrays are not; a move hands the block over and leaves
+   // the source Empty (see Array).
+   Vector(Vector&&) noexcept = default;
+   Vector& operator=(Vector&&) noexcept = default;
+
    static std::string getType() {
       return "Containers::Vector< " + TypeName<Value>::get() + ", " + TypeName<Device>::get() +
              ", " + TypeName<Index>::get() + " >";

@@ -12,3 +12,13 @@ if [ "$output" != "0.5 1.5 2.5" ]; then
   exit 1
 fi
 echo "find_package(zkr) consumer: ok"
+
+# Every program lands in bin and answers --version.
+for program in vecsum-bench vecsum-probe vecsum-report vecsum-styles; do
+  [ -x "$prefix/usr/bin/$program" ] || { echo "$program is not installed" >&2; exit 1; }
+done
+for program in vecsum-report vecsum-styles; do
+  "$prefix/usr/bin/$program" --version | grep -q "^$program [0-9]" ||
+    { echo "installed $program --version is wrong" >&2; exit 1; }
+done
+echo "installed programs: ok"

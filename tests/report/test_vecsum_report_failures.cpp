@@ -18,6 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "programs/vecsum-bench/Benchmark.h"
+#include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/ReadingsReader.h"
 #include "programs/vecsum-report/SavedReadings.h"
 #include "tests/report/ProgramRun.h"
@@ -282,6 +284,32 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
    ASSERT_EQ(runs.size(), 2u);
    EXPECT_EQ(runs[1].repetitions, 10);
    EXPECT_GT(runs[1].results.cycles[1][2][5], 0);
+}
+
+TEST(VecsumReportFailures, AStopIsAskedBeforeEveryMeasurement) {
+   Benchmark benchmark;
+   BenchmarkResults results{};
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size)
+            results.cycles[sum][style][size] = -1;
+   int asked = 0;
+   // Seven measurements, then a stop: "pure c" of 2 vectors at the six
+   // sizes and of 10 vectors at size 10, nothing else.
+   EXPECT_FALSE(benchmark.run(results, 2, [&] { return ++asked <= 7; }));
+   EXPECT_EQ(asked, 8);
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const bool measured =
+                style == PureC && (sum == TwoVectors || (sum == TenVectors && size == 0));
+            EXPECT_EQ(results.cycles[sum][style][size] != -1, measured)
+                << sum << ' ' << style << ' ' << size;
+         }
+
+   asked = 0;
+   EXPECT_TRUE(benchmark.run(results, 2, [&] { return ++asked > 0; }));
+   EXPECT_EQ(asked, 36);
 }
 
 // Waits until `done()` or a minute has passed.

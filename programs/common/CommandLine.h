@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -21,7 +23,7 @@ namespace {
 //   `--version` prints the program's name and the project's version;
 // - options are `--name value` or `--name=value`; `--` ends the options;
 // - every value is checked in full (digits only, within its range, no sign,
-//   no junk after it);
+//   no junk after it), and no option may be given twice;
 // - anything wrong is named in one line on standard error, followed by
 //   "try --help", and the exit status is 2.
 //
@@ -91,16 +93,10 @@ public:
    int parse(int argc, char** argv) {
       for (int i = 1; i < argc; ++i) {
          std::string argument = argv[i];
-         if (argument == "-h" || argument == "--help") {
-            std::cout << usage;
-            std::cout.flush();
-            return std::cout ? 0 : 1;
-         }
-         if (argument == "--version") {
-            std::cout << program << ' ' << ZKR_VERSION << '\n';
-            std::cout.flush();
-            return std::cout ? 0 : 1;
-         }
+         if (argument == "-h" || argument == "--help")
+            return print(usage);
+         if (argument == "--version")
+            return print(program + ' ' + ZKR_VERSION + '\n');
          if (argument == "--" && rest != nullptr) {
             rest->insert(rest->end(), argv + i + 1, argv + argc);
             break;
@@ -129,6 +125,8 @@ public:
                return wrong(argument + " needs " + option->what);
             value = argv[++i];
          }
+         if (has(argument))
+            return wrong(argument + " given twice");
          if (!option->take(value))
             return wrong(argument + " needs " + option->what + ", found " + Format::excerpt(value));
          given.push_back(argument);
@@ -152,6 +150,18 @@ public:
    }
 
 private:
+   // Writes `text` on standard output: 0, or 1 after a message when it
+   // cannot be written (a full disk, a closed pipe).
+   int print(const std::string& text) const {
+      std::cout << text;
+      std::cout.flush();
+      if (std::cout)
+         return 0;
+      const int error = errno;
+      std::cerr << program << ": cannot write standard output: " << std::strerror(error) << '\n';
+      return 1;
+   }
+
    struct Option {
       std::string name;
       // What the value must be; empty for a flag.

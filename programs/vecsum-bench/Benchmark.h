@@ -33,12 +33,20 @@ public:
    // then "overloaded ops."; within a style the 2-vector sum at the six sizes,
    // then the 10-vector sum.
    void run(BenchmarkResults& results, long repetitions = defaultRepetitions) {
-      measureSizes<PureC, TwoVectors>(results, repetitions);
-      measureSizes<PureC, TenVectors>(results, repetitions);
-      measureSizes<DynamicVectors, TwoVectors>(results, repetitions);
-      measureSizes<DynamicVectors, TenVectors>(results, repetitions);
-      measureSizes<OverloadedOps, TwoVectors>(results, repetitions);
-      measureSizes<OverloadedOps, TenVectors>(results, repetitions);
+      run(results, repetitions, [] { return true; });
+   }
+
+   // The same, but `goOn()` is asked before every measurement (never during
+   // one): when it answers false the run stops there and returns false, the
+   // cells not measured left as they were.
+   template <typename GoOn>
+   bool run(BenchmarkResults& results, long repetitions, GoOn goOn) {
+      return measureSizes<PureC, TwoVectors>(results, repetitions, goOn) &&
+             measureSizes<PureC, TenVectors>(results, repetitions, goOn) &&
+             measureSizes<DynamicVectors, TwoVectors>(results, repetitions, goOn) &&
+             measureSizes<DynamicVectors, TenVectors>(results, repetitions, goOn) &&
+             measureSizes<OverloadedOps, TwoVectors>(results, repetitions, goOn) &&
+             measureSizes<OverloadedOps, TenVectors>(results, repetitions, goOn);
    }
 
    // One measurement: reset and start the style's timer, run the kernel
@@ -67,10 +75,14 @@ public:
    }
 
 private:
-   template <Style style, Sum sum>
-   void measureSizes(BenchmarkResults& results, long repetitions) {
-      for (int size = 0; size < sizeCount; ++size)
+   template <Style style, Sum sum, typename GoOn>
+   bool measureSizes(BenchmarkResults& results, long repetitions, GoOn& goOn) {
+      for (int size = 0; size < sizeCount; ++size) {
+         if (!goOn())
+            return false;
          measure<style, sum>(results, size, repetitions);
+      }
+      return true;
    }
 
    // Emits no instruction, but tells the compiler that all memory may have

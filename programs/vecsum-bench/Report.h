@@ -14,10 +14,11 @@ struct BenchmarkResults {
 
 namespace report {
 
-constexpr const char* sumTitles[2] = {"addition of 2 vectors", "addition of 10 vectors"};
+inline constexpr const char* sumTitles[2] = {"addition of 2 vectors", "addition of 10 vectors"};
 // Each label with the tabs that bring the first cell to column 16.
-constexpr const char* styleLabels[3] = {"dynamic vectors\t", "overloaded ops.\t", "pure c\t\t"};
-constexpr const char* header = "size\t\t10\t100\t510\t515\t2000\t5000";
+inline constexpr const char* styleLabels[3] = {"dynamic vectors\t", "overloaded ops.\t",
+                                               "pure c\t\t"};
+inline constexpr const char* header = "size\t\t10\t100\t510\t515\t2000\t5000";
 
 inline void printTable(std::ostream& out, int sum, const long double (&table)[2][3][6], bool last) {
    out << sumTitles[sum] << std::endl;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/CommandLine.h"
 #include "programs/vecsum-bench/Benchmark.h"
-#include "programs/common/Format.h"
 
 namespace vecsum {
 namespace {
@@ -24,73 +24,44 @@ public:
        "                   --save; none or - reads standard input\n"
        "  --run N          take N runs of the benchmark in this process instead\n"
        "  --repetitions R  repetitions per measurement of --run (default 1000000)\n"
-       "  --save FILE      write the readings of --run to FILE at full precision\n"
+       "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
+       "                   run as each finishes\n"
        "  --json           one JSON document instead of tab-separated values\n"
        "  --svg FILE       write a chart of cycles per element to FILE\n"
-       "  --help           show this text\n";
+       "  -h, --help       show this text\n"
+       "  --version        show the version\n"
+       "\n"
+       "Every file that --run writes to is opened before the first measurement. Ctrl-C\n"
+       "(SIGINT) or SIGTERM during --run abandons the run in progress; the finished\n"
+       "runs stay saved and are summarised. Exit status 0; 1 when a file cannot be\n"
+       "written; 2 for a wrong command line or input; 130 or 143 after SIGINT or\n"
+       "SIGTERM.\n";
 
    int runs = 0;
    long repetitions = Benchmark::defaultRepetitions;
    std::string save;
    std::string svg;
    bool json = false;
-   bool help = false;
    std::vector<std::string> files;
 
-   // Empty when the command line is good, otherwise what is wrong with it.
-   std::string parse(int argc, char** argv) {
-      bool repetitionsGiven = false;
-      for (int i = 1; i < argc; ++i) {
-         std::string argument = argv[i];
-         if (argument == "--") {
-            files.insert(files.end(), argv + i + 1, argv + argc);
-            break;
-         }
-         if (argument.size() < 2 || argument[0] != '-') {
-            files.push_back(argument);
-            continue;
-         }
-         std::string value;
-         const std::string::size_type equals = argument.find('=');
-         const bool inlineValue = equals != std::string::npos;
-         if (inlineValue) {
-            value = argument.substr(equals + 1);
-            argument.erase(equals);
-         }
-         const auto takeValue = [&](std::string& into) -> bool {
-            if (!inlineValue) {
-               if (i + 1 == argc)
-                  return false;
-               value = argv[++i];
-            }
-            into = value;
-            return true;
-         };
-         std::string text;
-         if (argument == "--json" && !inlineValue)
-            json = true;
-         else if (argument == "--help" && !inlineValue)
-            help = true;
-         else if (argument == "--save" || argument == "--svg") {
-            if (!takeValue(argument == "--save" ? save : svg) || value.empty())
-               return argument + " needs a file name";
-         } else if (argument == "--run") {
-            long count = 0;
-            if (!takeValue(text) || !Format::readCount(text, 1000000, count))
-               return "--run needs a number of runs from 1 to 1000000";
-            runs = static_cast<int>(count);
-         } else if (argument == "--repetitions") {
-            if (!takeValue(text) || !Format::readCount(text, 1000000000000L, repetitions))
-               return "--repetitions needs a number from 1 to 1000000000000";
-            repetitionsGiven = true;
-         } else
-            return std::string("unknown option ") + argv[i];
-      }
-      if (runs == 0 && (!save.empty() || repetitionsGiven))
-         return "--save and --repetitions go with --run";
+   // CommandLine::proceed when the command line is good; otherwise the exit
+   // status, after the usage (for --help) or a message.
+   int parse(int argc, char** argv) {
+      CommandLine line("vecsum-report", usage);
+      line.count("--run", 1, 1000000, runs);
+      line.count("--repetitions", 1, 1000000000000LL, repetitions);
+      line.text("--save", "a file name", save);
+      line.text("--svg", "a file name", svg);
+      line.flag("--json", json);
+      line.operands(files);
+      const int status = line.parse(argc, argv);
+      if (status != CommandLine::proceed)
+         return status;
+      if (runs == 0 && (line.has("--save") || line.has("--repetitions")))
+         return line.wrong("--save and --repetitions go with --run");
       if (runs > 0 && !files.empty())
-         return "--run reads no FILE";
-      return "";
+         return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
+      return CommandLine::proceed;
    }
 };
 

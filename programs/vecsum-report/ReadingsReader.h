@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <istream>
 #include <optional>
 #include <string>
@@ -42,8 +43,12 @@ public:
       const std::string start = Format::quoted(sections[0].title) + " (the start of a report) or " +
                                 Format::quoted(SavedReadings::magic) +
                                 " (the start of saved readings)";
-      do {
-         // Every document holds at least one run.
+      for (;;) {
+         // Empty lines may stand before, between and after the documents.
+         lines.skipEmpty();
+         // Every input holds at least one run.
+         if (!read.empty() && lines.atEnd())
+            break;
          const std::string expected = read.empty() ? start : start + " or the end of input";
          std::string line;
          if (auto error = lines.take(line, expected))
@@ -54,10 +59,10 @@ public:
          else if (line == SavedReadings::magic)
             error = readSaved(lines, read);
          else
-            error = lines.error(expected, Format::quoted(line));
+            error = lines.error(expected, Format::excerpt(line));
          if (error)
             return error;
-      } while (!lines.atEnd());
+      }
       runs.insert(runs.end(), read.begin(), read.end());
       return std::nullopt;
    }
@@ -81,6 +86,14 @@ private:
 
       bool atEnd() { return in.peek() == std::char_traits<char>::eof(); }
 
+      // Passes over empty lines.
+      void skipEmpty() {
+         while (in.peek() == '\n') {
+            in.get();
+            ++number;
+         }
+      }
+
       // The next line, without its newline. At the end of input, or on a
       // last line without a newline, an error; `expected` tells what belongs
       // on the line.
@@ -101,7 +114,7 @@ private:
          if (auto failure = take(line, description))
             return failure;
          if (line != exact)
-            return error(description, Format::quoted(line));
+            return error(description, Format::excerpt(line));
          return std::nullopt;
       }
 
@@ -119,20 +132,87 @@ private:
    // A cell of a report: a non-negative number exactly as the report prints
    // it, at precision 2 in general notation.
    static bool readCell(const std::string& text, long double& value) {
-      if (!readNumber(text, value))
+      if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+          !readNumber(text, value))
          return false;
       return Format::cell(value) == text;
    }
 
-   // A full-precision number: decimal or hexadecimal, no sign, no space,
-   // finite.
-   static bool readNumber(const std::string& text, long double& value) {
-      if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+   // Cycles as saved: a decimal whole number without sign or leading zeros,
+   // at most the largest count of the time-stamp counter (2^64 - 1).
+   static bool readCycles(const std::string& text, long double& value) {
+      if (text.empty() || text.size() > 20 || (text[0] == '0' && text.size() > 1))
          return false;
+      for (const char c : text)
+         if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+      value = std::strtold(text.c_str(), nullptr);
+      return value <= 18446744073709551615.0L;
+   }
+
+   // CPU seconds as saved: decimal digits, optionally a point and more
+   // digits, optionally an exponent (0.5, 0.00331200000000020366997,
+   // 2.5e-07); no sign in front, no hexadecimal, no inf or nan; finite.
+   static bool readSeconds(const std::string& text, long double& value) {
+      std::size_t at = 0;
+      const auto digits = [&] {
+         const std::size_t from = at;
+         while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+            ++at;
+         return at > from;
+      };
+      if (!digits())
+         return false;
+      if (at < text.size() && text[at] == '.') {
+         ++at;
+         if (!digits())
+            return false;
+      }
+      if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+         ++at;
+         if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+         if (!digits())
+            return false;
+      }
+      return at == text.size() && readNumber(text, value);
+   }
+
+   // A number as strtold reads it: the whole text, finite and in range.
+   static bool readNumber(const std::string& text, long double& value) {
       char* end = nullptr;
       errno = 0;
       value = std::strtold(text.c_str(), &end);
       return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+   }
+
+   // When saved runs were taken: UTC in ISO 8601 to the second
+   // (2024-05-01T12:34:56Z), a real time of the calendar; or "unknown" for
+   // runs that did not tell, read as empty.
+   static bool readTaken(std::string& text) {
+      if (text == "unknown") {
+         text.clear();
+         return true;
+      }
+      const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+      if (text.size() != shape.size())
+         return false;
+      for (std::size_t i = 0; i < shape.size(); ++i)
+         if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                             : text[i] != shape[i])
+            return false;
+      const auto field = [&](std::size_t at, std::size_t length) {
+         return std::stoi(text.substr(at, length));
+      };
+      std::tm parts{};
+      parts.tm_year = field(0, 4) - 1900;
+      parts.tm_mon = field(5, 2) - 1;
+      parts.tm_mday = field(8, 2);
+      parts.tm_hour = field(11, 2);
+      parts.tm_min = field(14, 2);
+      parts.tm_sec = field(17, 2);
+      // A day or an hour out of range comes back as another time.
+      return Format::isoDate(timegm(&parts)) == text;
    }
 
    static std::string header() { return report::header; }
@@ -158,10 +238,10 @@ private:
       if (auto error = lines.take(line, description))
          return error;
       if (line.compare(0, label.size(), label) != 0)
-         return lines.error(description, Format::quoted(line));
+         return lines.error(description, Format::excerpt(line));
       const std::vector<std::string> cells = split(line.substr(label.size()));
       if (cells.size() != Layout::sizeCount)
-         return lines.error(description, Format::quoted(line) + " (" +
+         return lines.error(description, Format::excerpt(line) + " (" +
                                              std::to_string(cells.size()) + " readings)");
       for (int size = 0; size < Layout::sizeCount; ++size)
          if (!readCell(cells[size], row[size]))
@@ -169,7 +249,7 @@ private:
                                "column " +
                                    Format::quoted(std::to_string(Layout::size(size))) + " of " +
                                    Format::quoted(Layout::styleName(style)),
-                               Format::quoted(cells[size]));
+                               Format::excerpt(cells[size]));
       return std::nullopt;
    }
 
@@ -210,7 +290,7 @@ private:
          return error;
       const std::string prefix = key + "\t";
       if (line.compare(0, prefix.size(), prefix) != 0 || line.size() == prefix.size())
-         return lines.error(description, Format::quoted(line));
+         return lines.error(description, Format::excerpt(line));
       value = line.substr(prefix.size());
       return std::nullopt;
    }
@@ -224,16 +304,25 @@ private:
       // Twelve digits at the most.
       if (!Format::readCount(text, 999999999999L, value))
          return lines.error("a line " + Format::quoted(key + "\t") + " and " + what,
-                            Format::quoted(key + "\t" + text));
+                            Format::excerpt(key + "\t" + text));
       return std::nullopt;
    }
 
    // The rest of a block of saved readings whose first line has been read.
    static std::optional<ParseError> readSaved(Lines& lines, std::vector<Readings>& runs) {
       Readings origin;
-      for (const SavedReadings::Field& field : SavedReadings::fields)
-         if (auto error = readField(lines, field.key, "its value", origin.*field.value))
+      for (const SavedReadings::Field& field : SavedReadings::fields) {
+         const bool taken = field.value == &Readings::taken;
+         const std::string what =
+             taken ? "a time in UTC such as 2024-05-01T12:34:56Z, or unknown" : "its value";
+         std::string& value = origin.*field.value;
+         if (auto error = readField(lines, field.key, what, value))
             return error;
+         if (taken && !readTaken(value))
+            return lines.error("a line " + Format::quoted(std::string(field.key) + "\t") + " and " +
+                                   what,
+                               Format::excerpt(std::string(field.key) + "\t" + value));
+      }
       long count = 0;
       if (auto error = readCountField(lines, "repetitions", origin.repetitions))
          return error;
@@ -269,18 +358,17 @@ private:
       if (auto error = lines.take(line, description))
          return error;
       if (line.compare(0, prefix.size(), prefix) != 0)
-         return lines.error(description, Format::quoted(line));
+         return lines.error(description, Format::excerpt(line));
       const std::vector<std::string> values = split(line.substr(prefix.size()));
       if (values.size() != 2)
-         return lines.error(description, Format::quoted(line));
-      const char* const names[2] = {"cycles", "CPU seconds"};
-      long double* const cells[2] = {&run.results.cycles[sum][style][size],
-                                     &run.results.cpuTime[sum][style][size]};
-      for (int i = 0; i < 2; ++i)
-         if (!readNumber(values[i], *cells[i]))
-            return lines.error(std::string(names[i]) + " as a non-negative number after " +
-                                   Format::quoted(i == 0 ? prefix : prefix + values[0] + "\t"),
-                               Format::quoted(values[i]));
+         return lines.error(description, Format::excerpt(line));
+      if (!readCycles(values[0], run.results.cycles[sum][style][size]))
+         return lines.error("cycles as a decimal whole number after " + Format::quoted(prefix),
+                            Format::excerpt(values[0]));
+      if (!readSeconds(values[1], run.results.cpuTime[sum][style][size]))
+         return lines.error("CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after " +
+                                Format::excerpt(prefix + values[0] + "\t"),
+                            Format::excerpt(values[1]));
       return std::nullopt;
    }
 

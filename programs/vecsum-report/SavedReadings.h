@@ -27,9 +27,12 @@ namespace {
 //   ... 36 lines per run: run by run, then sum, style and size in the report's order
 //   end
 //
-// Cycles and CPU seconds are written with 21 significant digits, which reads
-// back as the very same long double. Runs of different origins (machine,
-// build, date, repetitions) go into consecutive blocks of this shape.
+// Cycles (whole numbers) and CPU seconds are written with 21 significant
+// digits, which reads back as the very same long double; `taken` is UTC in
+// ISO 8601, or "unknown". Runs of different origins (machine, build, date,
+// repetitions) go into consecutive blocks of this shape; --run writes one
+// block per run as each run finishes, so that a file cut short by an
+// interruption still holds whole blocks.
 class SavedReadings {
 public:
    static constexpr const char* magic = "vecsum-report readings 1";

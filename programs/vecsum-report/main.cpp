@@ -3,15 +3,24 @@
 // writes per cell the median, minimum and maximum of cycles and of CPU
 // nanoseconds per element, the ratios of the styles and the context, as
 // tab-separated values or JSON; optionally saves the readings and draws a
-// chart. Exit status 0, 1 when a file cannot be written, 2 for a wrong command
-// line or input.
+// chart. Exit status 0; 1 when a file cannot be written; 2 for a wrong
+// command line or input; 128 plus the signal's number when SIGINT or SIGTERM
+// ended --run early.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "programs/common/Interruption.h"
+#include "programs/common/OutputFile.h"
 #include "programs/vecsum-bench/Benchmark.h"
 #include "programs/vecsum-report/Context.h"
 #include "programs/vecsum-report/JsonWriter.h"
@@ -29,6 +38,10 @@ using namespace vecsum;
 
 constexpr const char* program = "vecsum-report: ";
 
+void complain(const std::string& message) {
+   std::cerr << program << message << '\n';
+}
+
 // This machine and this build, as of now.
 Readings localOrigin() {
    Readings origin;
@@ -38,95 +51,168 @@ Readings localOrigin() {
    return origin;
 }
 
-std::vector<Readings> takeRuns(const Options& options) {
+// Opens the file `path` for results into `file`; false after a message when
+// that fails.
+bool open(std::optional<OutputFile>& file, const std::string& path) {
+   file.emplace(path);
+   if (file->good())
+      return true;
+   complain(file->failure());
+   return false;
+}
+
+// Writes the summary of `runs`: the chart to `chart` when there is one, the
+// table or JSON document to standard output. 0, or 1 after a message for each
+// destination that failed; a failed chart does not keep the summary from
+// standard output.
+int summarise(const Options& options, const std::vector<Readings>& runs,
+              std::optional<OutputFile>& chart) {
+   const Summary summary(runs, Context::now());
+   int status = 0;
+   if (chart && chart->good()) {
+      std::ostringstream svg;
+      SvgChart::write(svg, summary);
+      if (!chart->write(svg.str()) || !chart->close()) {
+         complain(chart->failure());
+         status = 1;
+      }
+   } else if (chart) {
+      status = 1; // named when it was opened
+   }
+   std::ostringstream text;
+   if (options.json)
+      JsonWriter::write(text, summary);
+   else
+      TsvWriter::write(text, summary);
+   OutputFile out = OutputFile::standardOutput();
+   if (!out.write(text.str())) {
+      complain(out.failure());
+      status = 1;
+   }
+   return status;
+}
+
+// --run: every destination is opened first, then the runs are taken one by
+// one, each saved as soon as it is finished. A signal abandons the run in
+// progress; the finished ones are summarised all the same.
+int takeRuns(const Options& options) {
+   // From here a signal only asks the runs to stop: caught before the files
+   // are opened, it cannot leave behind a file made for results never taken.
+   Interruption::catchSignals();
+   std::optional<OutputFile> saved, chart;
+   if (!options.save.empty() && !open(saved, options.save))
+      return 1;
+   if (!options.svg.empty() && !open(chart, options.svg))
+      return 1;
+
    Readings origin = localOrigin();
    origin.repetitions = options.repetitions;
    origin.taken = Context::now();
    std::vector<Readings> runs;
+   bool saveFailed = false;
    Progress progress(options.runs);
-   for (int run = 1; run <= options.runs; ++run) {
-      progress.begin(run);
-      // Fresh operands for every run, as every run of vecsum-bench has.
-      Benchmark benchmark;
-      runs.push_back(origin);
-      benchmark.run(runs.back().results, options.repetitions);
+   for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
+      progress.begin(number);
+      Readings run = origin;
+      {
+         // Fresh operands for every run, as every run of vecsum-bench has.
+         Benchmark benchmark;
+         if (!benchmark.run(run.results, options.repetitions,
+                            [] { return !Interruption::requested(); }))
+            break;
+      }
+      runs.push_back(run);
+      if (saved) {
+         // One block per run: the file holds whole blocks whenever it is read.
+         std::ostringstream block;
+         SavedReadings::write(block, {run});
+         if (!saved->write(block.str())) {
+            saveFailed = true;
+            break;
+         }
+      }
    }
    progress.end();
-   return runs;
+   int status = 0;
+   if (saved && (saveFailed || !saved->close())) {
+      complain(saved->failure() + "; the runs taken so far are summarised");
+      status = 1;
+   }
+   if (Interruption::requested()) {
+      const std::string finished = std::to_string(runs.size()) + " finished run" +
+                                   (runs.size() == 1 ? "" : "s") +
+                                   (saved && status == 0 ? " saved and" : "") + " summarised";
+      complain(std::string("interrupted by ") + Interruption::name() + ": " +
+               (runs.empty() ? std::string("no run finished") : finished));
+      if (!runs.empty())
+         summarise(options, runs, chart);
+      return Interruption::exitStatus();
+   }
+   return std::max(status, summarise(options, runs, chart));
 }
 
 // Reads every input; false after the message of the first error.
 bool readInputs(const Options& options, std::vector<Readings>& runs) {
    const ReadingsReader reader(localOrigin());
    std::vector<std::string> files = options.files;
-   if (files.empty())
+   if (files.empty()) {
       files.push_back("-");
+      if (isatty(STDIN_FILENO) == 1)
+         complain("reading reports or saved readings from standard input (the terminal); "
+                  "end with Ctrl-D, or see --help");
+   }
    for (const std::string& file : files) {
+      const bool input = file == "-";
+      const std::string name = input ? "standard input" : file;
+      struct stat status {};
+      if ((input ? fstat(STDIN_FILENO, &status) : stat(file.c_str(), &status)) == 0 &&
+          S_ISDIR(status.st_mode)) {
+         complain("cannot read " + name + ": it is a directory");
+         return false;
+      }
       std::optional<ParseError> error;
-      if (file == "-") {
-         error = reader.read(std::cin, "standard input", runs);
+      if (input) {
+         error = reader.read(std::cin, name, runs);
       } else {
          std::ifstream in(file, std::ios::binary);
          if (!in) {
-            std::cerr << program << "cannot open " << file << ": " << std::strerror(errno) << '\n';
+            complain("cannot open " + file + ": " + std::strerror(errno));
             return false;
          }
          error = reader.read(in, file, runs);
       }
       if (error) {
-         std::cerr << program << error->message() << '\n';
+         complain(error->message());
          return false;
       }
    }
    return true;
 }
 
-// Writes a file through `write`; false after a message when that fails.
-template <typename Write>
-bool writeFile(const std::string& file, Write write) {
-   std::ofstream out(file, std::ios::binary);
-   if (out)
-      write(out);
-   out.close();
-   if (!out) {
-      std::cerr << program << "cannot write " << file << ": " << std::strerror(errno) << '\n';
-      return false;
-   }
-   return true;
+// The summary of runs given as files or on standard input.
+int readRuns(const Options& options) {
+   std::vector<Readings> runs;
+   if (!readInputs(options, runs))
+      return 2;
+   std::optional<OutputFile> chart;
+   if (!options.svg.empty())
+      open(chart, options.svg);
+   return summarise(options, runs, chart);
+}
+
+int summaryMain(int argc, char** argv) {
+   Options options;
+   const int status = options.parse(argc, argv);
+   if (status != CommandLine::proceed)
+      return status;
+   return options.runs > 0 ? takeRuns(options) : readRuns(options);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-   Options options;
-   const std::string wrong = options.parse(argc, argv);
-   if (!wrong.empty()) {
-      std::cerr << program << wrong << "\n\n" << Options::usage;
-      return 2;
-   }
-   if (options.help) {
-      std::cout << Options::usage;
-      return 0;
-   }
-
-   std::vector<Readings> runs;
-   if (options.runs > 0) {
-      runs = takeRuns(options);
-      if (!options.save.empty() &&
-          !writeFile(options.save, [&](std::ostream& out) { SavedReadings::write(out, runs); }))
-         return 1;
-   } else if (!readInputs(options, runs)) {
-      return 2;
-   }
-
-   const Summary summary(runs, Context::now());
-   if (!options.svg.empty() &&
-       !writeFile(options.svg, [&](std::ostream& out) { SvgChart::write(out, summary); }))
-      return 1;
-   if (options.json)
-      JsonWriter::write(std::cout, summary);
-   else
-      TsvWriter::write(std::cout, summary);
-   std::cout.flush();
-   return std::cout ? 0 : 1;
+   // Subcommands: `vecsum-report NAME ARGUMENTS...` hands the command line
+   // from NAME on (NAME in place of the program) to NAME's own main function,
+   // dispatched here on argv[1]. Every other command line is the summary's.
+   return summaryMain(argc, argv);
 }

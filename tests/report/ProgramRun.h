@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,11 +14,15 @@
 
 // One run of a program to its end: its arguments, its standard input and
 // working directory; what it wrote to standard output and standard error and
-// its exit status (-1 when it did not exit by itself).
+// its exit status (-1 when it did not exit by itself), or the signal that
+// ended it.
 class ProgramRun {
 public:
+   // `meanwhile`, when given, is called with the program's process id while
+   // the program runs (to send it a signal, say).
    ProgramRun(const std::vector<std::string>& command, const std::string& input = "",
-              const std::string& directory = ".") {
+              const std::string& directory = ".",
+              const std::function<void(pid_t)>& meanwhile = nullptr) {
       char inputName[] = "/tmp/vecsum-report-in.XXXXXX";
       char outName[] = "/tmp/vecsum-report-out.XXXXXX";
       char errName[] = "/tmp/vecsum-report-err.XXXXXX";
@@ -37,10 +42,13 @@ public:
          execv(arguments[0], arguments.data());
          _exit(127);
       }
+      if (child > 0 && meanwhile)
+         meanwhile(child);
       int waited = 0;
       if (child < 0 || waitpid(child, &waited, 0) != child)
          throw std::runtime_error("cannot run " + command.front());
       status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+      signal = WIFSIGNALED(waited) ? WTERMSIG(waited) : 0;
       out = contents(outName);
       err = contents(errName);
       for (const int fd : {inFd, outFd, errFd})
@@ -50,6 +58,7 @@ public:
    }
 
    int status = -1;
+   int signal = 0;
    std::string out;
    std::string err;
 

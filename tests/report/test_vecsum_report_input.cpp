@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/Format.h"
 #include "programs/vecsum-bench/Benchmark.h"
 #include "programs/vecsum-bench/Report.h"
-#include "programs/common/Format.h"
 #include "programs/vecsum-report/ReadingsReader.h"
 #include "programs/vecsum-report/SavedReadings.h"
 #include "tests/report/ProgramRun.h"
@@ -68,14 +68,12 @@ TEST(VecsumReportInput, AnErrorLeavesTheRunsAsTheyWere) {
 }
 
 TEST(VecsumReportInput, SavedReadingsReadBackBitForBit) {
-   // Values whose last bits a short decimal would lose.
-   const long double awkward[] = {18446744073709551615.0L,
-                                  1.0L / 3,
-                                  1 + 0x1p-63L,
-                                  12345678901.0L,
-                                  static_cast<long double>(0.1),
-                                  2.5e-7L,
-                                  0};
+   // Values whose last bits a short decimal would lose: whole numbers of
+   // cycles up to the largest count of the time-stamp counter, and seconds.
+   const long double cycles[] = {
+       18446744073709551615.0L, 0x1p63L + 1, 12345678901.0L, 1, 0, 9007199254740993.0L, 3};
+   const long double seconds[] = {
+       1.0L / 3, 1 + 0x1p-63L, static_cast<long double>(0.1), 2.5e-7L, 0, 123456.789L, 1e-300L};
    std::vector<Readings> runs(2, Samples::perElement(7, 1, 1));
    runs[1].taken = "2024-02-03T04:05:06Z"; // a second block
    int next = 0;
@@ -83,8 +81,8 @@ TEST(VecsumReportInput, SavedReadingsReadBackBitForBit) {
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
-               run.results.cycles[sum][style][size] = awkward[next++ % 7] * (sum + 1);
-               run.results.cpuTime[sum][style][size] = awkward[next++ % 7] / (style + 1);
+               run.results.cycles[sum][style][size] = cycles[next % 7];
+               run.results.cpuTime[sum][style][size] = seconds[next++ % 7] / (style + 1);
             }
    std::ostringstream out;
    SavedReadings::write(out, runs);
@@ -145,6 +143,24 @@ std::function<std::string()> saved(std::function<void(Lines&)> change) {
    };
 }
 
+// Saved readings whose first cell holds `cells` (cycles, a tab, seconds).
+std::function<std::string()> savedCell(const std::string& cells) {
+   return saved([cells](Lines& l) { l[8] = "1\t2\tdynamic vectors\t10\t" + cells; });
+}
+
+std::function<std::string()> savedTaken(const std::string& taken) {
+   return saved([taken](Lines& l) { l[4] = "taken\t" + taken; });
+}
+
+#define CYCLES                                                                                     \
+   "damaged.txt:9: expected cycles as a decimal whole number after \"1\\t2\\tdynamic "             \
+   "vectors\\t10\\t\", found "
+#define SECONDS                                                                                    \
+   "damaged.txt:9: expected CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after "    \
+   "\"1\\t2\\tdynamic vectors\\t10\\t20000\\t\", found "
+#define TAKEN                                                                                      \
+   "damaged.txt:5: expected a line \"taken\\t\" and a time in UTC such as "                        \
+   "2024-05-01T12:34:56Z, or unknown, found "
 #define START                                                                                      \
    "expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings 1\" (the start "   \
    "of saved readings)"
@@ -176,14 +192,14 @@ const Damage damages[] = {
      "damaged.txt:6: " READING "\"100\" of \"pure c\", found \"\""},
     {"rows in the wrong order", report([](Lines& l) { std::swap(l[3], l[4]); }),
      "damaged.txt:4: " ROW("dynamic vectors\\t") "\"overloaded ops.\\t2e+06\\t2e+06\\t2e+06\\t2e+"
-                                                 "06\\t2e+06\\t2e+06\""},
+                                                 "06\\t\"…"},
     {"a cell missing", report([](Lines& l) { l[22].erase(l[22].rfind('\t')); }),
      "damaged.txt:23: " ROW(
          "dynamic vectors\\t") "\"dynamic vectors\\t0.5\\t0.5\\t0.5\\t0.5\\t0.5\" (5 readings)"},
     {"a tab after the last cell", report([](Lines& l) { l[5] += '\t'; }),
      "damaged.txt:6: " ROW(
-         "pure c\\t\\t") "\"pure c\\t\\t3e+06\\t3e+06\\t3e+06\\t3e+06\\t3e+06\\t3e+"
-                         "06\\t\" (7 readings)"},
+         "pure c\\t\\t") "\"pure c\\t\\t3e+06\\t3e+06\\t3e+06\\t3e+06\\t3e+06\\t3e\"… "
+                         "(7 readings)"},
     {"the header with one tab",
      report([](Lines& l) { l[8] = "size\t10\t100\t510\t515\t2000\t5000"; }),
      "damaged.txt:9: expected the header line \"size\\t\\t10\\t100\\t510\\t515\\t2000\\t5000\", "
@@ -196,8 +212,16 @@ const Damage damages[] = {
      "damaged.txt:7: expected an empty line, found \"addition of 10 vectors\""},
     {"the title of the time section changed", report([](Lines& l) { l[13] = "CPU times"; }),
      "damaged.txt:14: expected the title \"CPU time\", found \"CPU times\""},
-    {"an empty line after the last table", report([](Lines& l) { l.push_back(""); }),
-     "damaged.txt:26: " START " or the end of input, found \"\""},
+    {"a line of spaces after the last table", report([](Lines& l) { l.push_back("  "); }),
+     "damaged.txt:26: " START " or the end of input, found \"  \""},
+    {"only empty lines", [] { return std::string("\n\n"); },
+     "damaged.txt:3: " START ", found end of input"},
+    {"a line of a million characters",
+     [] { return "CPU cycles" + std::string(1000000, '#') + "\n"; },
+     "damaged.txt:1: " START ", found \"CPU cycles##############################\"…"},
+    {"a cell of a million digits", report([](Lines& l) { l[4] += std::string(1000000, '7'); }),
+     "damaged.txt:5: " READING "\"5000\" of \"overloaded ops.\", found "
+     "\"2e+0677777777777777777777777777777777777\"…"},
     {"Windows line ends", report([](Lines& l) {
         for (std::string& line : l)
            line += '\r';
@@ -216,10 +240,37 @@ const Damage damages[] = {
     {"saved readings of no repetitions", saved([](Lines& l) { l[5] = "repetitions\t0"; }),
      "damaged.txt:6: expected a line \"repetitions\\t\" and a whole number from 1 up, found "
      "\"repetitions\\t0\""},
-    {"saved cycles that are not a number",
-     saved([](Lines& l) { l[8] = "1\t2\tdynamic vectors\t10\tmany\t0.5"; }),
-     "damaged.txt:9: expected cycles as a non-negative number after \"1\\t2\\tdynamic "
-     "vectors\\t10\\t\", found \"many\""},
+    {"saved cycles that are not a number", savedCell("many\t0.5"), CYCLES "\"many\""},
+    {"saved cycles in hexadecimal", savedCell("0x10\t0.5"), CYCLES "\"0x10\""},
+    {"saved cycles with an exponent", savedCell("2e4\t0.5"), CYCLES "\"2e4\""},
+    {"saved cycles with a fraction", savedCell("20000.5\t0.5"), CYCLES "\"20000.5\""},
+    {"saved cycles with a sign", savedCell("+20000\t0.5"), CYCLES "\"+20000\""},
+    {"saved negative cycles", savedCell("-20000\t0.5"), CYCLES "\"-20000\""},
+    {"saved cycles with a leading zero", savedCell("020000\t0.5"), CYCLES "\"020000\""},
+    {"saved cycles beyond the counter", savedCell("18446744073709551616\t0.5"),
+     CYCLES "\"18446744073709551616\""},
+    {"saved cycles empty", savedCell("\t0.5"), CYCLES "\"\""},
+    {"saved seconds in hexadecimal", savedCell("20000\t0x1p-1"), SECONDS "\"0x1p-1\""},
+    {"saved seconds infinite", savedCell("20000\tinf"), SECONDS "\"inf\""},
+    {"saved seconds not a number", savedCell("20000\tnan"), SECONDS "\"nan\""},
+    {"saved seconds with a sign", savedCell("20000\t+0.5"), SECONDS "\"+0.5\""},
+    {"saved negative seconds", savedCell("20000\t-0.5"), SECONDS "\"-0.5\""},
+    {"saved seconds without a digit before the point", savedCell("20000\t.5"), SECONDS "\".5\""},
+    {"saved seconds without a digit after the point", savedCell("20000\t5."), SECONDS "\"5.\""},
+    {"saved seconds with an empty exponent", savedCell("20000\t5e"), SECONDS "\"5e\""},
+    {"saved seconds beyond the range", savedCell("20000\t1e99999"), SECONDS "\"1e99999\""},
+    {"saved seconds with a space", savedCell("20000\t0.5 "), SECONDS "\"0.5 \""},
+    {"saved taken yesterday", savedTaken("yesterday"), TAKEN "\"taken\\tyesterday\""},
+    {"saved taken on a day that is not", savedTaken("2024-02-30T00:00:00Z"),
+     TAKEN "\"taken\\t2024-02-30T00:00:00Z\""},
+    {"saved taken at hour 24", savedTaken("2024-01-02T24:00:00Z"),
+     TAKEN "\"taken\\t2024-01-02T24:00:00Z\""},
+    {"saved taken in local time", savedTaken("2024-01-02T03:04:05"),
+     TAKEN "\"taken\\t2024-01-02T03:04:05\""},
+    {"saved taken with a space", savedTaken("2024-01-02 03:04:05Z"),
+     TAKEN "\"taken\\t2024-01-02 03:04:05Z\""},
+    {"saved taken with an offset", savedTaken("2024-01-02T03:04:05+01:00"),
+     TAKEN "\"taken\\t2024-01-02T03:04:05+01:00\""},
     {"saved CPU seconds missing",
      saved([](Lines& l) { l[8] = "1\t2\tdynamic vectors\t10\t20000"; }),
      "damaged.txt:9: " CELL("1\\t2\\tdynamic vectors\\t10\\t") "\"1\\t2\\tdynamic "
@@ -282,24 +333,42 @@ TEST(VecsumReportInput, ErrorsNameStandardInputAndTheDamagedFileOfSeveral) {
    EXPECT_EQ(missing.err, "vecsum-report: cannot open missing.txt: No such file or directory\n");
 }
 
-TEST(VecsumReportInput, WrongCommandLinesFailWithUsage) {
-   const std::vector<std::vector<std::string>> commands = {{"--run", "0"},
-                                                           {"--run", "many"},
-                                                           {"--run"},
-                                                           {"--run=5", "report.txt"},
-                                                           {"--save", "x.txt"},
-                                                           {"--repetitions", "10"},
-                                                           {"--svg"},
-                                                           {"--chart"},
-                                                           {"--run", "1", "--repetitions", "-3"}};
-   for (const auto& command : commands) {
-      std::vector<std::string> arguments = {VECSUM_REPORT};
-      arguments.insert(arguments.end(), command.begin(), command.end());
-      const ProgramRun run(arguments);
-      EXPECT_EQ(run.status, 2) << command.front();
-      EXPECT_EQ(run.out, "") << command.front();
-      EXPECT_EQ(run.err.rfind("vecsum-report: ", 0), 0u) << run.err;
-      EXPECT_NE(run.err.find("usage: vecsum-report"), std::string::npos) << run.err;
+TEST(VecsumReportInput, EmptyLinesMayStandBeforeBetweenAndAfterDocuments) {
+   const std::string report = Samples::report(Samples::plain());
+   const std::string saved = Samples::joined(savedLines());
+   std::istringstream in("\n" + report + "\n\n" + saved + "\n" + report + "\n\n\n");
+   std::vector<Readings> runs;
+   const auto error = ReadingsReader(origin()).read(in, "spaced.txt", runs);
+   ASSERT_FALSE(error) << error->message();
+   ASSERT_EQ(runs.size(), 3u);
+   EXPECT_EQ(runs[0].results.cycles[0][0][0], 1e6L);
+   EXPECT_EQ(runs[1].results.cycles[0][0][0], 20000);
+   EXPECT_EQ(runs[2].results.cpuTime[1][2][5], 1.5L);
+}
+
+TEST(VecsumReportInput, SavedNumbersAtTheEdgesOfWhatIsAccepted) {
+   struct Accepted {
+      const char* cells;
+      long double cycles;
+      long double seconds;
+   };
+   const Accepted accepted[] = {{"0\t0", 0, 0},
+                                {"18446744073709551615\t12", 18446744073709551615.0L, 12},
+                                {"7\t2.5e-07", 7, 2.5e-7L},
+                                {"7\t4.5E+00", 7, 4.5L},
+                                {"7\t0.00331200000000020366997", 7, 0.00331200000000020366997L}};
+   for (const Accepted& cell : accepted) {
+      Lines lines = savedLines();
+      lines[4] = "taken\tunknown";
+      lines[8] = std::string("1\t2\tdynamic vectors\t10\t") + cell.cells;
+      std::istringstream in(Samples::joined(lines));
+      std::vector<Readings> runs;
+      const auto error = ReadingsReader(origin()).read(in, "edges.txt", runs);
+      ASSERT_FALSE(error) << error->message();
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].taken, "") << "unknown reads as not known";
+      EXPECT_EQ(runs[0].results.cycles[0][0][0], cell.cycles) << cell.cells;
+      EXPECT_EQ(runs[0].results.cpuTime[0][0][0], cell.seconds) << cell.cells;
    }
 }
 

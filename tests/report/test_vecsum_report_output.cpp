@@ -194,11 +194,15 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
       EXPECT_GT(cell["cycles_per_element"]["min"].number, 0);
    }
 
+   // A block of one run for each run, as it finished.
    const std::vector<std::string> saved = Samples::lines(scratch.read("runs.txt"));
-   ASSERT_EQ(saved.size(), 8 + 72 + 1u);
-   EXPECT_EQ(saved[0], "vecsum-report readings 1");
-   EXPECT_EQ(saved[5], "repetitions\t100");
-   EXPECT_EQ(saved[6], "runs\t2");
+   ASSERT_EQ(saved.size(), 2 * (8 + 36 + 1u));
+   for (const std::size_t block : {0, 8 + 36 + 1}) {
+      EXPECT_EQ(saved[block], "vecsum-report readings 1");
+      EXPECT_EQ(saved[block + 5], "repetitions\t100");
+      EXPECT_EQ(saved[block + 6], "runs\t1");
+      EXPECT_EQ(saved[block + 8].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+   }
 
    // The same figures from the saved readings as from the runs themselves.
    const ProgramRun again({VECSUM_REPORT, "--json", "runs.txt"}, "", scratch.path());

@@ -73,3 +73,13 @@ cp tools/consumer/main.cpp "$scratch/pkg-config-build-dir/"
   fail "the README's pkg-config build failed: $(cat "$scratch/pkg-config-build")"
 check_output pkg-config "$scratch/pkg-config-build-dir/example"
 echo "pkg-config build of the README's example: ok"
+
+# Every program lands in bin and answers --version.
+for program in vecsum-bench vecsum-probe vecsum-report vecsum-styles; do
+  [ -x "$prefix/bin/$program" ] || fail "$program is not installed"
+done
+for program in vecsum-report vecsum-styles; do
+  "$prefix/bin/$program" --version | grep -q "^$program [0-9]" ||
+    fail "the installed $program answers --version wrongly"
+done
+echo "installed programs: ok"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "programs/vecsum-bench/Benchmark.h"
 #include "programs/common/Format.h"
+#include "programs/vecsum-bench/Benchmark.h"
 
 namespace vecsum {
 namespace {

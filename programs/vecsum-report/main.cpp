@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "programs/vecsum-bench/Benchmark.h"
+#include "programs/vecsum-report/CompareCommand.h"
 #include "programs/vecsum-report/Context.h"
 #include "programs/vecsum-report/JsonWriter.h"
 #include "programs/vecsum-report/Options.h"
 #include "programs/vecsum-report/Progress.h"
 #include "programs/vecsum-report/ReadingsReader.h"
+#include "programs/vecsum-report/RunKeys.h"
 #include "programs/vecsum-report/SavedReadings.h"
 #include "programs/vecsum-report/Summary.h"
 #include "programs/vecsum-report/SvgChart.h"
@@ -98,6 +100,8 @@ bool writeFile(const std::string& file, Write write) {
 } // namespace
 
 int main(int argc, char** argv) {
+   if (argc > 1 && std::string(argv[1]) == "compare")
+      return CompareCommand::run(argc - 1, argv + 1);
    Options options;
    const std::string wrong = options.parse(argc, argv);
    if (!wrong.empty()) {
@@ -110,7 +114,10 @@ int main(int argc, char** argv) {
    }
 
    std::vector<Readings> runs;
+   std::vector<Context::Note> notes;
    if (options.runs > 0) {
+      notes = Context::stability();
+      Context::warn(notes, program);
       runs = takeRuns(options);
       if (!options.save.empty() &&
           !writeFile(options.save, [&](std::ostream& out) { SavedReadings::write(out, runs); }))
@@ -119,7 +126,16 @@ int main(int argc, char** argv) {
       return 2;
    }
 
-   const Summary summary(runs, Context::now());
+   // Unlike runs are never pooled.
+   if (const auto difference = RunKeys::within(runs)) {
+      std::cerr << program << "the runs differ in " << difference->key << ": "
+                << Format::quoted(difference->first) << " and "
+                << Format::quoted(difference->second)
+                << "; summarise them apart, or compare them with vecsum-report compare\n";
+      return 2;
+   }
+
+   const Summary summary(runs, Context::now(), notes);
    if (!options.svg.empty() &&
        !writeFile(options.svg, [&](std::ostream& out) { SvgChart::write(out, summary); }))
       return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -123,6 +124,7 @@ private:
          }
          closedir(directory);
       }
+      std::sort(governors.begin(), governors.end());
       if (governors.empty())
          return {"governor", "unknown",
                  "the frequency governor is unknown (no cpufreq in /sys): the clock may change "

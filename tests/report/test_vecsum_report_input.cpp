@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/Format.h"
 #include "programs/vecsum-bench/Benchmark.h"
 #include "programs/vecsum-bench/Report.h"
-#include "programs/common/Format.h"
 #include "programs/vecsum-report/ReadingsReader.h"
 #include "programs/vecsum-report/SavedReadings.h"
 #include "tests/report/ProgramRun.h"

@@ -22,12 +22,13 @@ namespace {
 
 using namespace vecsum;
 
-const char* const header = "vectors\tstyle\tsize\truns\tcycles_per_element_median\tcycles_per_"
-                           "element_min\tcycles_per_element_max\tns_per_element_median\tns_per_"
-                           "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
-                           "over_dynamic\tdynamic_over_pure_c_per_run\tdynamic_over_pure_c_low\tdynamic_"
-                           "over_pure_c_high\toverloaded_over_dynamic_per_run\toverloaded_over_"
-                           "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy";
+const char* const header =
+    "vectors\tstyle\tsize\truns\tcycles_per_element_median\tcycles_per_"
+    "element_min\tcycles_per_element_max\tns_per_element_median\tns_per_"
+    "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
+    "over_dynamic\tdynamic_over_pure_c_per_run\tdynamic_over_pure_c_low\tdynamic_"
+    "over_pure_c_high\toverloaded_over_dynamic_per_run\toverloaded_over_"
+    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy";
 
 // Three saved runs of 1, 3 and 2 cycles and 0.5, 1.5 and 1 nanoseconds per
 // element, times (style + 1), times 10 for the sum of 10 vectors.
@@ -256,8 +257,8 @@ TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
    std::set<std::string> positions;
    const std::string circle = "<circle cx=\"";
    for (std::size_t at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1))
-      positions.insert(svg.substr(at + circle.size(), svg.find('"', at + circle.size()) - at -
-                                                           circle.size()));
+      positions.insert(
+          svg.substr(at + circle.size(), svg.find('"', at + circle.size()) - at - circle.size()));
    EXPECT_EQ(positions.size(), 2u * Layout::sizeCount);
 }
 

@@ -90,20 +90,23 @@ private:
             }
       const double reach = std::exp(farthest * 1.15);
       Scale result{1 / reach, reach, {}};
-      const double candidates[] = {0.01, 0.02, 0.05, 0.1, 0.2,  0.5,  0.67, 0.8, 0.9,
-                                   0.95, 0.98, 0.99, 1,   1.01, 1.02, 1.05, 1.1, 1.25,
-                                   1.5,  2,    5,    10,  20,   50,   100};
+      const std::vector<double> candidates = {
+          0.01, 0.02, 0.05, 0.1, 0.2,  0.25, 0.33, 0.4, 0.5, 0.67, 0.8, 0.9, 0.95, 0.98, 0.99, 1,
+          1.01, 1.02, 1.05, 1.1, 1.25, 1.5,  2,    2.5, 3,   4,    5,   10,  20,   50,   100};
+      const int one = static_cast<int>(std::find(candidates.begin(), candidates.end(), 1.0) -
+                                       candidates.begin());
+      const int last = static_cast<int>(candidates.size()) - 1;
       // From 1 outwards, ticks at least 22 pixels apart.
       std::vector<double> ticks = {1};
       for (const int direction : {1, -1}) {
-         double last = 1;
-         for (int i = direction > 0 ? 13 : 11; i >= 0 && i < 25; i += direction) {
+         double previous = 1;
+         for (int i = one + direction; i >= 0 && i <= last; i += direction) {
             const double c = candidates[i];
             if (c < result.low || c > result.high)
                continue;
-            if (std::fabs(yOf(result, c) - yOf(result, last)) >= 22) {
+            if (std::fabs(yOf(result, c) - yOf(result, previous)) >= 22) {
                ticks.push_back(c);
-               last = c;
+               previous = c;
             }
          }
       }

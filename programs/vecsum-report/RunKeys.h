@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "programs/common/Format.h"
 #include "programs/vecsum-report/Readings.h"
 
 namespace vecsum {
@@ -55,6 +57,19 @@ public:
             if (value(run, key) != value(runs.front(), key))
                return Difference{key, value(runs.front(), key), value(run, key)};
       return std::nullopt;
+   }
+
+   // Whether the runs are alike and may be pooled in one summary; if not,
+   // the first difference on standard error after `program`.
+   static bool alike(const std::vector<Readings>& runs, const std::string& program) {
+      const std::optional<Difference> difference = within(runs);
+      if (!difference)
+         return true;
+      std::cerr << program << "the runs differ in " << difference->key << ": "
+                << Format::quoted(difference->first) << " and "
+                << Format::quoted(difference->second)
+                << "; summarise them apart, or compare them with vecsum-report compare\n";
+      return false;
    }
 
    // Every key on which the runs of `first` differ from those of `second`,

@@ -126,15 +126,8 @@ int main(int argc, char** argv) {
       return 2;
    }
 
-   // Unlike runs are never pooled.
-   if (const auto difference = RunKeys::within(runs)) {
-      std::cerr << program << "the runs differ in " << difference->key << ": "
-                << Format::quoted(difference->first) << " and "
-                << Format::quoted(difference->second)
-                << "; summarise them apart, or compare them with vecsum-report compare\n";
+   if (!RunKeys::alike(runs, program))
       return 2;
-   }
-
    const Summary summary(runs, Context::now(), notes);
    if (!options.svg.empty() &&
        !writeFile(options.svg, [&](std::ostream& out) { SvgChart::write(out, summary); }))

@@ -84,10 +84,12 @@ public:
       return notes;
    }
 
-   // The warnings of `notes` on standard error, one line each, when it is a
-   // terminal; `program` begins every line.
+   // The warnings of `notes` on standard error, one line each, in an
+   // interactive session: standard input and standard error are terminals
+   // (so not in the child runs of vecsum-report compare, whose parent warns
+   // once for all). `program` begins every line.
    static void warn(const std::vector<Note>& notes, const std::string& program) {
-      if (isatty(STDERR_FILENO) != 1)
+      if (isatty(STDERR_FILENO) != 1 || isatty(STDIN_FILENO) != 1)
          return;
       for (const Note& note : notes)
          if (!note.warning.empty())

@@ -64,7 +64,6 @@ public:
       const std::string message = takeAll(reportOrigin);
       sigaction(SIGINT, &oldInt, nullptr);
       sigaction(SIGTERM, &oldTerm, nullptr);
-      clearProgress();
       return message;
    }
 
@@ -143,15 +142,9 @@ private:
                          side + "), " + clock(elapsed) + " elapsed";
       if (turn > 0)
          line += ", about " + clock(elapsed / turn * (turns - turn)) + " left";
-      std::fprintf(stderr, "\r%-70s", line.c_str());
-      std::fflush(stderr);
-      shown = true;
-   }
-
-   void clearProgress() {
-      if (!shown)
-         return;
-      std::fprintf(stderr, "\r%-70s\r", "");
+      // A line of its own: the child's own progress line, on the same
+      // terminal, rewrites and clears the line it is on.
+      std::fprintf(stderr, "%s\n", line.c_str());
       std::fflush(stderr);
    }
 
@@ -168,7 +161,6 @@ private:
    int runs;
    long repetitions;
    bool writeFailed = false;
-   bool shown = false;
    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

@@ -73,7 +73,7 @@ public:
       line.text("--svg", "a file name", svg);
       line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
                 acrossText);
-      line.count("--run", 1, 100000, runs);
+      line.count("--run", 1, 1000, runs);
       line.count("--repetitions", 1, 1000000000000LL, repetitions);
       line.text("--base", "a program", baseProgram);
       line.text("--new", "a program", newProgram);

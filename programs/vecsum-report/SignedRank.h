@@ -22,10 +22,30 @@ class SignedRank {
 public:
    static constexpr std::size_t exactLimit = 200;
 
-   SignedRank(const std::vector<double>& differences, double alpha)
+   // Beyond this many differences the n(n + 1) / 2 Walsh averages take too
+   // much memory; the centre is then their median and the interval the
+   // sign-test interval of order statistics (normal approximation of the
+   // binomial), equally free of assumptions about the noise.
+   static constexpr std::size_t walshLimit = 2000;
+
+   SignedRank(std::vector<double> differences, double alpha)
        : n(differences.size()) {
       if (n == 0)
          return;
+      if (n > walshLimit) {
+         std::sort(differences.begin(), differences.end());
+         centre =
+             n % 2 == 1 ? differences[n / 2] : (differences[n / 2 - 1] + differences[n / 2]) / 2;
+         const double bound =
+             std::floor(static_cast<double>(n) / 2 -
+                        Normal::quantile(1 - alpha / 2) * std::sqrt(static_cast<double>(n)) / 2);
+         if (bound >= 1) {
+            const std::size_t k = static_cast<std::size_t>(bound);
+            lowBound = differences[k - 1];
+            highBound = differences[n - k];
+         }
+         return;
+      }
       std::vector<double> walsh;
       walsh.reserve(n * (n + 1) / 2);
       for (std::size_t i = 0; i < n; ++i)

@@ -130,6 +130,15 @@ TEST(VecsumCompareStatistics, SignedRankIntervalsWorkedOutByHand) {
    EXPECT_NEAR(ten.low(), 0.15, 1e-12);
    EXPECT_NEAR(ten.high(), 1.95, 1e-12);
    EXPECT_EQ(SignedRank::distribution(3), (std::vector<long double>{1, 1, 1, 2, 1, 1, 1}));
+   // Many differences: the median and the sign-test interval. 3001 values
+   // 0, 1, ..., 3000: k = floor(1500.5 - 1.96 · sqrt(3001) / 2) = 1446.
+   std::vector<double> many;
+   for (int i = 3000; i >= 0; --i)
+      many.push_back(i);
+   const SignedRank large(many, 0.05);
+   EXPECT_DOUBLE_EQ(large.estimate(), 1500);
+   EXPECT_DOUBLE_EQ(large.low(), 1445);
+   EXPECT_DOUBLE_EQ(large.high(), 3000 - 1445);
    EXPECT_EQ(SignedRank::needed(0.05), 6u);
    EXPECT_EQ(SignedRank::needed(0.01), 8u);
    EXPECT_TRUE(std::isnan(SignedRank({}, 0.05).estimate()));
@@ -547,7 +556,7 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
        {{"--run", "2", "--base", "x", "--new", "y", "base.txt"},
         "--run reads no BASE or NEW, found \"base.txt\""},
        {{"--run", "0", "--base", "x", "--new", "y"},
-        "--run needs a whole number from 1 to 100000, found \"0\""},
+        "--run needs a whole number from 1 to 1000, found \"0\""},
        {{"--speed", "base.txt", "base.txt"}, "unknown option \"--speed\""},
    };
    for (const Case& c : cases) {

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fstream>
+#include <sched.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "programs/common/Format.h"
 
@@ -55,6 +62,133 @@ public:
    }
 
    static std::string now() { return Format::isoDate(std::time(nullptr)); }
+
+   // One thing that makes readings steady or unsteady: a key of the context,
+   // its value, and what is wrong with it (empty when nothing is).
+   struct Note {
+      std::string key;
+      std::string value;
+      std::string warning;
+   };
+
+   // What the machine does to the readings about to be taken: the frequency
+   // governor of the processors, frequency boost, the load of other processes
+   // and whether this process is pinned to one processor. `root` is put
+   // before /sys and /proc (for tests).
+   static std::vector<Note> stability(const std::string& root = "") {
+      std::vector<Note> notes;
+      notes.push_back(governor(root));
+      notes.push_back(boost(root));
+      notes.push_back(load(root));
+      notes.push_back(pinning());
+      return notes;
+   }
+
+   // The warnings of `notes` on standard error, one line each, in an
+   // interactive session: standard input and standard error are terminals
+   // (so not in the child runs of vecsum-report compare, whose parent warns
+   // once for all). `program` begins every line.
+   static void warn(const std::vector<Note>& notes, const std::string& program) {
+      if (isatty(STDERR_FILENO) != 1 || isatty(STDIN_FILENO) != 1)
+         return;
+      for (const Note& note : notes)
+         if (!note.warning.empty())
+            std::fprintf(stderr, "%swarning: %s\n", program.c_str(), note.warning.c_str());
+      std::fflush(stderr);
+   }
+
+private:
+   // The first line of a file, without its newline; empty when unreadable.
+   static std::string firstLine(const std::string& path) {
+      std::ifstream in(path);
+      std::string line;
+      std::getline(in, line);
+      return line;
+   }
+
+   static Note governor(const std::string& root) {
+      const std::string base = root + "/sys/devices/system/cpu";
+      std::vector<std::string> governors;
+      if (DIR* directory = opendir(base.c_str())) {
+         while (const dirent* entry = readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
+                name.find_first_not_of("0123456789", 3) != std::string::npos)
+               continue;
+            const std::string value = firstLine(base + "/" + name + "/cpufreq/scaling_governor");
+            if (value.empty())
+               continue;
+            bool seen = false;
+            for (const std::string& known : governors)
+               seen = seen || known == value;
+            if (!seen)
+               governors.push_back(value);
+         }
+         closedir(directory);
+      }
+      std::sort(governors.begin(), governors.end());
+      if (governors.empty())
+         return {"governor", "unknown",
+                 "the frequency governor is unknown (no cpufreq in /sys): the clock may change "
+                 "during the runs"};
+      std::string joined;
+      for (const std::string& g : governors)
+         joined += (joined.empty() ? "" : "; ") + g;
+      if (joined == "performance")
+         return {"governor", joined, ""};
+      return {"governor", joined,
+              "the frequency governor is " + joined +
+                  ", not performance: the clock may change "
+                  "during the runs"};
+   }
+
+   static Note boost(const std::string& root) {
+      const std::string boost = firstLine(root + "/sys/devices/system/cpu/cpufreq/boost");
+      const std::string noTurbo = firstLine(root + "/sys/devices/system/cpu/intel_pstate/no_turbo");
+      std::string value = "unknown";
+      if (boost == "1" || (boost.empty() && noTurbo == "0"))
+         value = "on";
+      else if (boost == "0" || (boost.empty() && noTurbo == "1"))
+         value = "off";
+      if (value == "on")
+         return {"boost", value,
+                 "frequency boost is on: the clock depends on temperature and load"};
+      if (value == "unknown")
+         return {"boost", value, "whether frequency boost is on is unknown"};
+      return {"boost", value, ""};
+   }
+
+   static Note load(const std::string& root) {
+      const std::string line = firstLine(root + "/proc/loadavg");
+      char* end = nullptr;
+      const double average = std::strtod(line.c_str(), &end);
+      const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+      if (end == line.c_str())
+         return {"load", "unknown", "the load of other processes is unknown"};
+      const std::string value = Format::number(average, 3) + " (1-minute average) on " +
+                                std::to_string(processors) + " processors";
+      if (average >= 1)
+         return {"load", value,
+                 "other processes keep about " + Format::number(average, 2) +
+                     " processors busy: they may share the core of the runs"};
+      return {"load", value, ""};
+   }
+
+   static Note pinning() {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      if (sched_getaffinity(0, sizeof set, &set) != 0)
+         return {"pinned", "unknown", "whether the process is pinned to one processor is unknown"};
+      const int allowed = CPU_COUNT(&set);
+      if (allowed == 1) {
+         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+               return {"pinned", "to processor " + std::to_string(cpu), ""};
+      }
+      return {"pinned", "no (" + std::to_string(allowed) + " processors allowed)",
+              "not pinned: the runs may move between " + std::to_string(allowed) +
+                  " processors (run under taskset -c N)"};
+   }
 };
 
 } // namespace

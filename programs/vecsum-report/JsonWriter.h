@@ -16,9 +16,10 @@ namespace {
 //   {"context": {"processor": ..., "runs": 5, ..., "tsc_ghz": 2.6},
 //    "cells": [{"vectors": 2, "style": "dynamic vectors", "size": 10, "runs": 5,
 //               "cycles_per_element": {"median": ..., "min": ..., "max": ...},
-//               "ns_per_element": {...}}, ...],
+//               "ns_per_element": {...}, "noise_pct": ..., "noisy": false}, ...],
 //    "ratios": [{"vectors": 2, "size": 10, "dynamic_over_pure_c": ...,
-//                "overloaded_over_dynamic": ...}, ...]}
+//                "overloaded_over_dynamic": ..., "dynamic_over_pure_c_per_run": ...,
+//                "dynamic_over_pure_c_low": ..., ...}, ...]}
 // with the same names and figures as the tab-separated table; a figure that
 // is not a finite number is null.
 class JsonWriter {
@@ -58,7 +59,8 @@ public:
                          << number(((cell.*measure.statistics).*statistic.value)());
                   out << '}';
                }
-               out << '}';
+               out << ", \"noise_pct\": " << number(cell.noise())
+                   << ", \"noisy\": " << (cell.noisy() ? "true" : "false") << '}';
                separator = ",\n";
             }
       out << "\n  ],\n  \"ratios\": [";
@@ -69,17 +71,25 @@ public:
                 << ", \"size\": " << Layout::size(size);
             for (const Summary::Ratio& ratio : Summary::ratios)
                out << ", " << string(ratio.name) << ": " << number(summary.ratio(ratio, sum, size));
+            for (const Summary::Ratio& ratio : Summary::ratios) {
+               const Summary::PairedRatio& paired = summary.perRun(ratio, sum, size);
+               const std::string name = ratio.name;
+               out << ", " << string(name + "_per_run") << ": " << number(paired.estimate) << ", "
+                   << string(name + "_low") << ": " << number(paired.low) << ", "
+                   << string(name + "_high") << ": " << number(paired.high);
+            }
             out << '}';
             separator = ",\n";
          }
       out << "\n  ]\n}\n";
    }
 
-private:
+   // A JSON number, or null for a value that is not finite.
    static std::string number(long double value) {
       return std::isfinite(value) ? Format::number(value) : "null";
    }
 
+   // A JSON string.
    static std::string string(const std::string& text) {
       std::string result = "\"";
       for (const char c : text) {

@@ -15,6 +15,7 @@ public:
    static constexpr const char* usage =
        "usage: vecsum-report [--json] [--svg FILE] [FILE...]\n"
        "       vecsum-report --run N [--repetitions R] [--save FILE] [--json] [--svg FILE]\n"
+       "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
        "and of nanoseconds of CPU time per element for every cell, and the ratios of the\n"

@@ -9,7 +9,8 @@
 namespace vecsum {
 namespace {
 
-// Median, minimum and maximum of a set of values; NaN for an empty set.
+// Median, minimum, maximum and spread of a set of values; NaN for an empty
+// set.
 class Statistics {
 public:
    Statistics() = default;
@@ -29,6 +30,19 @@ public:
       if (n % 2 == 1)
          return sorted[n / 2];
       return (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+   }
+
+   // The median absolute deviation from the median, in percent of the
+   // median: how far a typical value strays. NaN for an empty set or a
+   // median of zero.
+   long double deviationPercent() const {
+      const long double middle = median();
+      if (!(middle > 0))
+         return NAN;
+      std::vector<long double> deviations;
+      for (const long double value : sorted)
+         deviations.push_back(std::fabs(value - middle) / middle * 100);
+      return Statistics(deviations).median();
    }
 
    long double min() const { return sorted.empty() ? NAN : sorted.front(); }

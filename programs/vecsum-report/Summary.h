@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "programs/vecsum-bench/Kernels.h"
 #include "programs/common/Format.h"
+#include "programs/vecsum-bench/Kernels.h"
+#include "programs/vecsum-report/Context.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Readings.h"
+#include "programs/vecsum-report/SignedRank.h"
 #include "programs/vecsum-report/Statistics.h"
 
 namespace vecsum {
@@ -19,9 +22,19 @@ namespace {
 // repetitions of its run and by the size of its cell.
 class Summary {
 public:
+   // Cells whose cycles per element stray by more than this (median absolute
+   // deviation, percent of the median) are marked noisy.
+   static constexpr double noisyPercent = 5;
+   // The confidence of the intervals of the style ratios.
+   static constexpr double confidence = 0.95;
+
    struct Cell {
       Statistics cycles;      // cycles per element
       Statistics nanoseconds; // nanoseconds of CPU time per element
+
+      // The spread of cycles per element, percent of the median.
+      long double noise() const { return cycles.deviationPercent(); }
+      bool noisy() const { return noise() > noisyPercent; }
    };
 
    // A figure of every cell, and the three statistics given of each.
@@ -50,6 +63,15 @@ public:
    static constexpr Ratio ratios[] = {{"dynamic_over_pure_c", DynamicVectors, PureC},
                                       {"overloaded_over_dynamic", OverloadedOps, DynamicVectors}};
 
+   // A ratio of two styles from the runs one by one: every run measures all
+   // styles, so each run gives its own ratio. The estimate is the
+   // Hodges–Lehmann centre of the logarithms of these ratios, the interval
+   // its Wilcoxon signed-rank interval at `confidence`; both NaN without
+   // runs, the interval NaN with fewer than SignedRank::needed() runs.
+   struct PairedRatio {
+      long double estimate, low, high;
+   };
+
    // One line of the context: text, a number, or a number that the readings
    // do not give.
    struct Field {
@@ -59,8 +81,10 @@ public:
       Kind kind;
    };
 
-   // `date`: when this summary is made (UTC, ISO 8601).
-   Summary(const std::vector<Readings>& runs, const std::string& date)
+   // `date`: when this summary is made (UTC, ISO 8601); `notes`: what the
+   // machine did while the runs were taken, where that is known.
+   Summary(const std::vector<Readings>& runs, const std::string& date,
+           const std::vector<Context::Note>& notes = {})
        : runs(runs.size()) {
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
@@ -74,7 +98,13 @@ public:
                }
                cells[sum][style][size] = Cell{Statistics(cycles), Statistics(nanoseconds)};
             }
+      for (std::size_t r = 0; r < std::size(ratios); ++r)
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               paired[r][sum][size] = pairedRatio(runs, ratios[r], sum, size);
       makeContext(runs, date);
+      for (const Context::Note& note : notes)
+         fields.push_back({note.key, note.value, Field::Text});
    }
 
    std::size_t runCount() const { return runs; }
@@ -84,6 +114,10 @@ public:
    long double ratio(const Ratio& ratio, int sum, int size) const {
       return cells[sum][ratio.numerator][size].cycles.median() /
              cells[sum][ratio.denominator][size].cycles.median();
+   }
+
+   const PairedRatio& perRun(const Ratio& ratio, int sum, int size) const {
+      return paired[&ratio - ratios][sum][size];
    }
 
    // processor, compiler, flags, runs, repetitions, taken, date, tsc_ghz.
@@ -97,6 +131,23 @@ public:
    }
 
 private:
+   static PairedRatio pairedRatio(const std::vector<Readings>& runs, const Ratio& ratio, int sum,
+                                  int size) {
+      std::vector<double> logs;
+      for (const Readings& run : runs) {
+         const long double numerator = run.results.cycles[sum][ratio.numerator][size];
+         const long double denominator = run.results.cycles[sum][ratio.denominator][size];
+         const double value = static_cast<double>(std::log(numerator / denominator));
+         if (!std::isfinite(value))
+            return {NAN, NAN, NAN};
+         logs.push_back(value);
+      }
+      const SignedRank centre(logs, 1 - confidence);
+      return {std::exp(static_cast<long double>(centre.estimate())),
+              std::exp(static_cast<long double>(centre.low())),
+              std::exp(static_cast<long double>(centre.high()))};
+   }
+
    // The different values of one origin field, in order of first appearance.
    template <typename Value>
    static std::vector<std::string> distinct(const std::vector<Readings>& runs, Value value) {
@@ -157,6 +208,7 @@ private:
 
    std::size_t runs;
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
+   PairedRatio paired[std::size(ratios)][Layout::sumCount][Layout::sizeCount];
    std::vector<Field> fields;
 };
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "programs/vecsum-bench/Report.h"
 #include "programs/common/Format.h"
+#include "programs/vecsum-bench/Report.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Summary.h"
 
 namespace vecsum {
 namespace {
 
-// The summary as an SVG chart: cycles per element against size, both on
-// logarithmic axes, one panel per sum, in each panel one line per style
-// through the medians over a band from the minimum to the maximum. Title,
-// context, axis titles and legend make it readable on its own. Panels, plot
-// areas, lines and bands carry the classes "panel", "plot-area", "median" and
-// "band", and the lines and bands the style in data-style.
+// The summary as an SVG chart: cycles per element on a logarithmic axis
+// against the six sizes at evenly spaced positions, one panel per sum, in each panel one line per
+// style through the medians over a band from the minimum to the maximum. Title, context, axis
+// titles and legend make it readable on its own. Panels, plot areas, lines and bands carry the
+// classes "panel", "plot-area", "median" and "band", and the lines and bands the style in
+// data-style.
 class SvgChart {
 public:
    static void write(std::ostream& out, const Summary& summary) {
@@ -59,10 +59,10 @@ private:
       std::vector<double> ticks;
    };
 
-   static double xOf(int sum, double size) {
-      const double low = std::log10(Layout::size(0)) - 0.15;
-      const double high = std::log10(Layout::size(Layout::sizeCount - 1)) + 0.15;
-      return panelLeft[sum] + (std::log10(size) - low) / (high - low) * plotWidth;
+   // The sizes stand at six evenly spaced positions in their order: on a
+   // scale of their values 510 and 515 would fall on one point.
+   static double xOf(int sum, int size) {
+      return panelLeft[sum] + (size + 0.5) / Layout::sizeCount * plotWidth;
    }
 
    static double yOf(const Scale& scale, double value) {
@@ -168,23 +168,13 @@ private:
          line(out, left - 5, at, left, at, "stroke=\"#888888\"");
          text(out, left - 8, at + 4, "end", "", Format::number(tick, 3));
       }
-      // Sizes closer together than the width of their labels share one label.
-      for (int size = 0; size < Layout::sizeCount;) {
-         int last = size;
-         std::string label = std::to_string(Layout::size(size));
-         while (last + 1 < Layout::sizeCount &&
-                xOf(sum, Layout::size(last + 1)) - xOf(sum, Layout::size(size)) < 30)
-            label += "/" + std::to_string(Layout::size(++last));
-         for (int s = size; s <= last; ++s) {
-            const double at = xOf(sum, Layout::size(s));
-            line(out, at, plotBottom, at, plotBottom + 5, "stroke=\"#888888\"");
-         }
-         const double at = (xOf(sum, Layout::size(size)) + xOf(sum, Layout::size(last))) / 2;
-         text(out, at, plotBottom + 18, "middle", "", label);
-         size = last + 1;
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         const double at = xOf(sum, size);
+         line(out, at, plotBottom, at, plotBottom + 5, "stroke=\"#888888\"");
+         text(out, at, plotBottom + 18, "middle", "", std::to_string(Layout::size(size)));
       }
       text(out, left + plotWidth / 2, plotBottom + 38, "middle", "",
-           "vector size (elements, logarithmic scale)");
+           "vector size (elements; the sizes evenly spaced, not to scale)");
       const double titleX = left - 58, titleY = (plotTop + plotBottom) / 2;
       std::ostringstream rotate;
       rotate << "transform=\"rotate(-90 " << titleX << ' ' << titleY << ")\"";
@@ -201,7 +191,7 @@ private:
       std::ostringstream band, median, points;
       for (int size = 0; size < Layout::sizeCount; ++size) {
          const Statistics& cycles = summary.cell(sum, style, size).cycles;
-         const double x = xOf(sum, Layout::size(size));
+         const double x = xOf(sum, size);
          band << (size == 0 ? "M" : " L") << x << ',' << yOf(y, static_cast<double>(cycles.max()));
          median << (size == 0 ? "" : " ") << x << ','
                 << yOf(y, static_cast<double>(cycles.median()));
@@ -213,7 +203,7 @@ private:
                 << " cycles per element</title></circle>\n";
       }
       for (int size = Layout::sizeCount - 1; size >= 0; --size)
-         band << " L" << xOf(sum, Layout::size(size)) << ','
+         band << " L" << xOf(sum, size) << ','
               << yOf(y, static_cast<double>(summary.cell(sum, style, size).cycles.min()));
       out << "<path class=\"band\" data-style=\"" << name << "\" d=\"" << band.str()
           << " Z\" fill=\"" << colours[style] << "\" fill-opacity=\"0.2\" stroke=\""

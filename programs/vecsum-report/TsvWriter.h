@@ -12,7 +12,7 @@ namespace {
 // The summary as tab-separated values: the context as comment lines "# key:
 // value", then a header row and one row per cell (sum, style, size), sums and
 // styles in the report's order. The ratios belong to a sum and a size and
-// stand on each of its three rows.
+// stand on each of its three rows; the noise belongs to the row's cell.
 class TsvWriter {
 public:
    static void write(std::ostream& out, const Summary& summary) {
@@ -25,7 +25,10 @@ public:
             out << '\t' << measure.name << '_' << statistic.name;
       for (const Summary::Ratio& ratio : Summary::ratios)
          out << '\t' << ratio.name;
-      out << '\n';
+      for (const Summary::Ratio& ratio : Summary::ratios)
+         out << '\t' << ratio.name << "_per_run\t" << ratio.name << "_low\t" << ratio.name
+             << "_high";
+      out << "\tnoise_pct\tnoisy\n";
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -37,7 +40,13 @@ public:
                      out << '\t' << Format::number(((cell.*measure.statistics).*statistic.value)());
                for (const Summary::Ratio& ratio : Summary::ratios)
                   out << '\t' << Format::number(summary.ratio(ratio, sum, size));
-               out << '\n';
+               for (const Summary::Ratio& ratio : Summary::ratios) {
+                  const Summary::PairedRatio& paired = summary.perRun(ratio, sum, size);
+                  out << '\t' << Format::number(paired.estimate) << '\t'
+                      << Format::number(paired.low) << '\t' << Format::number(paired.high);
+               }
+               out << '\t' << Format::number(cell.noise(), 3) << '\t'
+                   << (cell.noisy() ? "yes" : "no") << '\n';
             }
    }
 };

@@ -22,11 +22,13 @@
 #include "programs/common/Interruption.h"
 #include "programs/common/OutputFile.h"
 #include "programs/vecsum-bench/Benchmark.h"
+#include "programs/vecsum-report/CompareCommand.h"
 #include "programs/vecsum-report/Context.h"
 #include "programs/vecsum-report/JsonWriter.h"
 #include "programs/vecsum-report/Options.h"
 #include "programs/vecsum-report/Progress.h"
 #include "programs/vecsum-report/ReadingsReader.h"
+#include "programs/vecsum-report/RunKeys.h"
 #include "programs/vecsum-report/SavedReadings.h"
 #include "programs/vecsum-report/Summary.h"
 #include "programs/vecsum-report/SvgChart.h"
@@ -66,8 +68,8 @@ bool open(std::optional<OutputFile>& file, const std::string& path) {
 // destination that failed; a failed chart does not keep the summary from
 // standard output.
 int summarise(const Options& options, const std::vector<Readings>& runs,
-              std::optional<OutputFile>& chart) {
-   const Summary summary(runs, Context::now());
+              std::optional<OutputFile>& chart, const std::vector<Context::Note>& notes = {}) {
+   const Summary summary(runs, Context::now(), notes);
    int status = 0;
    if (chart && chart->good()) {
       std::ostringstream svg;
@@ -99,6 +101,9 @@ int takeRuns(const Options& options) {
    // From here a signal only asks the runs to stop: caught before the files
    // are opened, it cannot leave behind a file made for results never taken.
    Interruption::catchSignals();
+   // What may make the readings unstable, noted in the summary's context.
+   const std::vector<Context::Note> notes = Context::stability();
+   Context::warn(notes, program);
    std::optional<OutputFile> saved, chart;
    if (!options.save.empty() && !open(saved, options.save))
       return 1;
@@ -145,10 +150,10 @@ int takeRuns(const Options& options) {
       complain(std::string("interrupted by ") + Interruption::name() + ": " +
                (runs.empty() ? std::string("no run finished") : finished));
       if (!runs.empty())
-         summarise(options, runs, chart);
+         summarise(options, runs, chart, notes);
       return Interruption::exitStatus();
    }
-   return std::max(status, summarise(options, runs, chart));
+   return std::max(status, summarise(options, runs, chart, notes));
 }
 
 // Reads every input; false after the message of the first error.
@@ -192,7 +197,7 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 // The summary of runs given as files or on standard input.
 int readRuns(const Options& options) {
    std::vector<Readings> runs;
-   if (!readInputs(options, runs))
+   if (!readInputs(options, runs) || !RunKeys::alike(runs, program))
       return 2;
    std::optional<OutputFile> chart;
    if (!options.svg.empty())
@@ -212,7 +217,9 @@ int summaryMain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
    // Subcommands: `vecsum-report NAME ARGUMENTS...` hands the command line
-   // from NAME on (NAME in place of the program) to NAME's own main function,
-   // dispatched here on argv[1]. Every other command line is the summary's.
+   // from NAME on (NAME in place of the program) to NAME's own function.
+   // Every other command line is the summary's.
+   if (argc > 1 && std::string(argv[1]) == "compare")
+      return CompareCommand::run(argc - 1, argv + 1);
    return summaryMain(argc, argv);
 }

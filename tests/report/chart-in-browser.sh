@@ -73,6 +73,9 @@ window.addEventListener("load", () => {
         const style = median.dataset.style;
         const box = median.getBBox();
         check(median.points.numberOfItems === 6, name + ": 6 points of " + style);
+        for (let i = 1; i < median.points.numberOfItems; ++i)
+          check(median.points.getItem(i).x - median.points.getItem(i - 1).x > 20,
+                name + ": size " + i + " of " + style + " stands apart from the one before");
         check(median.getTotalLength() > 0.8 * area.width, name + ": the line of " + style + " has a length");
         check(box.width > 0.8 * area.width && inside(box, area),
               name + ": the line of " + style + " spans the sizes inside the plot area");

@@ -49,11 +49,21 @@ std::string contextLine(const std::string& summary, const std::string& key) {
    return "(none)";
 }
 
+// The number of rows of a summary after its context lines ("# ...") and its
+// header row; 0 where the header is missing.
+std::size_t summaryRows(const std::string& out) {
+   const std::vector<std::string> lines = Samples::lines(out);
+   std::size_t context = 0;
+   while (context < lines.size() && lines[context].rfind("# ", 0) == 0)
+      ++context;
+   if (context == lines.size() || lines[context].rfind("vectors\tstyle\tsize\truns\t", 0) != 0)
+      return 0;
+   return lines.size() - context - 1;
+}
+
 // A summary of one run per cell: context, header and 36 rows.
 void expectSummary(const std::string& out) {
-   const std::vector<std::string> lines = Samples::lines(out);
-   ASSERT_EQ(lines.size(), 8 + 1 + 36u) << out;
-   EXPECT_EQ(lines[8].rfind("vectors\tstyle\tsize\truns\t", 0), 0u) << lines[8];
+   EXPECT_EQ(summaryRows(out), 36u) << out;
 }
 
 // A shell command line: `script` with the program as $0 and `arguments` as
@@ -358,7 +368,7 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
                              finished + "\n");
       // The summary holds the runs that were saved, and no other.
       EXPECT_EQ(contextLine(run.out, "runs"), std::to_string(runs.size()));
-      EXPECT_EQ(Samples::lines(run.out).size(), 8 + 1 + 36u);
+      EXPECT_EQ(summaryRows(run.out), 36u) << run.out;
       for (const Readings& taken : runs)
          for (int sum = 0; sum < Layout::sumCount; ++sum)
             for (int style = 0; style < Layout::styleCount; ++style)

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,10 +22,13 @@ namespace {
 
 using namespace vecsum;
 
-const char* const header = "vectors\tstyle\tsize\truns\tcycles_per_element_median\tcycles_per_"
-                           "element_min\tcycles_per_element_max\tns_per_element_median\tns_per_"
-                           "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
-                           "over_dynamic";
+const char* const header =
+    "vectors\tstyle\tsize\truns\tcycles_per_element_median\tcycles_per_"
+    "element_min\tcycles_per_element_max\tns_per_element_median\tns_per_"
+    "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
+    "over_dynamic\tdynamic_over_pure_c_per_run\tdynamic_over_pure_c_low\tdynamic_"
+    "over_pure_c_high\toverloaded_over_dynamic_per_run\toverloaded_over_"
+    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy";
 
 // Three saved runs of 1, 3 and 2 cycles and 0.5, 1.5 and 1 nanoseconds per
 // element, times (style + 1), times 10 for the sum of 10 vectors.
@@ -83,43 +87,50 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    EXPECT_EQ(lines[8], header);
 
    // Rows in the order sum, style, size; the ratios repeat on the three rows
-   // of a sum and size.
+   // of a sum and size. Every run has the same ratios of the styles; three
+   // runs are too few for their interval. The runs stray by half the median
+   // from it: 1, 3 and 2 times the factor of the cell.
    int row = 9;
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
             const std::vector<std::string> cells = fields(lines[row++]);
-            ASSERT_EQ(cells.size(), 12u) << lines[row - 1];
+            ASSERT_EQ(cells.size(), 20u) << lines[row - 1];
             EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
             EXPECT_EQ(cells[1], Layout::styleName(style));
             EXPECT_EQ(cells[2], std::to_string(Layout::size(size)));
             EXPECT_EQ(cells[10], "0.333333");
             EXPECT_EQ(cells[11], "2");
+            EXPECT_EQ(cells[12], "0.333333");
+            EXPECT_EQ(cells[15], "2");
+            for (const int column : {13, 14, 16, 17})
+               EXPECT_EQ(cells[column], "NA");
+            EXPECT_EQ(cells[18], "50");
+            EXPECT_EQ(cells[19], "yes");
          }
-   EXPECT_EQ(lines[9], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5\t0.333333\t2");
-   EXPECT_EQ(lines[9 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3\t0.333333\t2");
-   EXPECT_EQ(lines[44], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45\t0.333333\t2");
+   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
+   EXPECT_EQ(lines[9], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
+   EXPECT_EQ(lines[9 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
+   EXPECT_EQ(lines[44], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
 }
 
 TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
-   // Samples::plain(): 1, 2, 3 million cycles and 0.5, 1, 1.5 seconds per
-   // cell; a saved run of 100 repetitions after it.
-   const ProgramRun run({VECSUM_REPORT}, Samples::report(Samples::plain()) + threeRuns());
-   ASSERT_EQ(run.status, 0) << run.err;
-   const std::vector<std::string> lines = Samples::lines(run.out);
-   // A report is taken to come from this machine; the saved run names its own.
-   const std::string prefix = "# processor: ", suffix = "; Test processor";
-   EXPECT_GT(lines[0].size(), prefix.size() + suffix.size()) << lines[0];
-   EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-   EXPECT_EQ(lines[0].substr(lines[0].size() - suffix.size()), suffix) << lines[0];
-   EXPECT_EQ(lines[3], "# runs: 4");
-   EXPECT_EQ(lines[4], "# repetitions: 1000000; 100");
+   // A report is taken to come from this machine; the saved runs name their
+   // own processor, so the two are not pooled.
+   const ProgramRun mixed({VECSUM_REPORT}, Samples::report(Samples::plain()) + threeRuns());
+   EXPECT_EQ(mixed.status, 2);
+   EXPECT_EQ(mixed.out, "");
+   EXPECT_EQ(mixed.err.rfind("vecsum-report: the runs differ in processor: \"", 0), 0u)
+       << mixed.err;
+   EXPECT_NE(mixed.err.find("\" and \"Test processor\"; summarise them apart"), std::string::npos)
+       << mixed.err;
 
    const ProgramRun alone({VECSUM_REPORT}, Samples::report(Samples::plain()));
    ASSERT_EQ(alone.status, 0) << alone.err;
    const std::vector<std::string> rows = table(alone.out);
-   EXPECT_EQ(rows[1], "2\tdynamic vectors\t10\t1\t0.1\t0.1\t0.1\t50\t50\t50\t0.333333\t2");
-   EXPECT_EQ(rows[36], "10\tpure c\t5000\t1\t0.0006\t0.0006\t0.0006\t0.3\t0.3\t0.3\t0.333333\t2");
+   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t0\tno";
+   EXPECT_EQ(rows[1], "2\tdynamic vectors\t10\t1\t0.1\t0.1\t0.1\t50\t50\t50" + ratios);
+   EXPECT_EQ(rows[36], "10\tpure c\t5000\t1\t0.0006\t0.0006\t0.0006\t0.3\t0.3\t0.3" + ratios);
 }
 
 TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
@@ -146,8 +157,9 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    for (std::size_t i = 0; i < 36; ++i) {
       const Json& cell = cells[i];
       const std::vector<std::string> row = fields(rows[i + 1]);
-      EXPECT_EQ(cell.keys(), (std::vector<std::string>{"vectors", "style", "size", "runs",
-                                                       "cycles_per_element", "ns_per_element"}));
+      EXPECT_EQ(cell.keys(),
+                (std::vector<std::string>{"vectors", "style", "size", "runs", "cycles_per_element",
+                                          "ns_per_element", "noise_pct", "noisy"}));
       EXPECT_EQ(cell["vectors"].number, std::stod(row[0]));
       EXPECT_EQ(cell["style"].string, row[1]);
       EXPECT_EQ(cell["size"].number, std::stod(row[2]));
@@ -157,14 +169,22 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
          for (const char* statistic : {"median", "min", "max"})
             EXPECT_EQ(cell[measure][statistic].number, std::stod(row[column++]))
                 << rows[i + 1] << ' ' << measure << ' ' << statistic;
+      EXPECT_EQ(cell["noise_pct"].number, std::stod(row[18]));
+      EXPECT_EQ(cell["noisy"].type, Json::Boolean);
+      EXPECT_EQ(cell["noisy"].boolean, row[19] == "yes");
    }
    const Json& ratios = document["ratios"];
    ASSERT_EQ(ratios.items.size(), 12u);
    for (std::size_t i = 0; i < 12; ++i) {
       const std::vector<std::string> row = fields(rows[1 + (i / 6) * 18 + i % 6]);
       EXPECT_EQ(ratios[i].keys(),
-                (std::vector<std::string>{"vectors", "size", "dynamic_over_pure_c",
-                                          "overloaded_over_dynamic"}));
+                (std::vector<std::string>{
+                    "vectors", "size", "dynamic_over_pure_c", "overloaded_over_dynamic",
+                    "dynamic_over_pure_c_per_run", "dynamic_over_pure_c_low",
+                    "dynamic_over_pure_c_high", "overloaded_over_dynamic_per_run",
+                    "overloaded_over_dynamic_low", "overloaded_over_dynamic_high"}));
+      EXPECT_EQ(ratios[i]["dynamic_over_pure_c_per_run"].number, std::stod(row[12]));
+      EXPECT_EQ(ratios[i]["dynamic_over_pure_c_low"].type, Json::Null);
       EXPECT_EQ(ratios[i]["vectors"].number, std::stod(row[0]));
       EXPECT_EQ(ratios[i]["size"].number, std::stod(row[2]));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c"].number, std::stod(row[10]));
@@ -235,8 +255,15 @@ TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
    EXPECT_EQ(count("<path class=\"band\""), 6u);
    for (const char* text :
         {"addition of 2 vectors", "addition of 10 vectors", "CPU cycles per element", "vector size",
-         "Test processor", "dynamic vectors", "overloaded ops.", "pure c", "510/515"})
+         "Test processor", "dynamic vectors", "overloaded ops.", "pure c", ">510<", ">515<"})
       EXPECT_NE(svg.find(text), std::string::npos) << text;
+   // Every size at a place of its own: six positions in each panel.
+   std::set<std::string> positions;
+   const std::string circle = "<circle cx=\"";
+   for (std::size_t at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1))
+      positions.insert(
+          svg.substr(at + circle.size(), svg.find('"', at + circle.size()) - at - circle.size()));
+   EXPECT_EQ(positions.size(), 2u * Layout::sizeCount);
 }
 
 } // namespace

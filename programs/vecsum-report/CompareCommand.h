@@ -1,0 +1,220 @@
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "programs/common/CommandLine.h"
+#include "programs/common/Format.h"
+#include "programs/vecsum-report/CompareChart.h"
+#include "programs/vecsum-report/CompareOptions.h"
+#include "programs/vecsum-report/CompareWriter.h"
+#include "programs/vecsum-report/Comparison.h"
+#include "programs/vecsum-report/Context.h"
+#include "programs/vecsum-report/Interleaver.h"
+#include "programs/vecsum-report/ReadingsReader.h"
+#include "programs/vecsum-report/RunKeys.h"
+#include "programs/vecsum-report/Summary.h"
+
+namespace vecsum {
+namespace {
+
+// `vecsum-report compare`: reads or takes the runs of BASE and NEW, refuses
+// unlike runs, compares them and writes the comparison.
+class CompareCommand {
+public:
+   // `argv[0]` is the word "compare". Returns the exit status.
+   static int run(int argc, char** argv) {
+      CompareOptions options;
+      const int status = options.parse(argc, argv);
+      if (status != CommandLine::proceed)
+         return status;
+
+      Readings origin;
+      origin.processor = Context::processor();
+      origin.compiler = Context::compiler();
+      origin.flags = Context::flags();
+      std::vector<Readings> sides[2];
+      std::string names[2];
+      std::vector<Context::Note> notes;
+      if (options.runs > 0) {
+         notes = Context::stability();
+         Context::warn(notes, program);
+         Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
+                                 options.repetitions, options.saveBase, options.saveNew);
+         const std::string failure = interleaver.take(origin);
+         if (!failure.empty()) {
+            std::cerr << program << failure << '\n';
+            return 1;
+         }
+         sides[0] = interleaver.base();
+         sides[1] = interleaver.fresh();
+         names[0] = options.baseProgram;
+         names[1] = options.newProgram;
+      } else {
+         for (int side = 0; side < 2; ++side) {
+            names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
+            if (!read(options.inputs[side], names[side], origin, sides[side]))
+               return 2;
+         }
+      }
+
+      const char* const labels[2] = {"BASE", "NEW"};
+      for (int side = 0; side < 2; ++side)
+         if (const auto difference = RunKeys::within(sides[side])) {
+            std::cerr << program << "the runs of " << labels[side] << " (" << names[side]
+                      << ") differ in " << difference->key << ": "
+                      << Format::quoted(difference->first) << " and "
+                      << Format::quoted(difference->second) << "; only runs alike in "
+                      << RunKeys::list() << " are pooled\n";
+            return 2;
+         }
+      bool refused = false;
+      for (const RunKeys::Difference& difference : RunKeys::between(sides[0], sides[1]))
+         if (!options.acrossKey(difference.key)) {
+            std::cerr << program << "BASE and NEW differ in " << difference.key << ": BASE "
+                      << Format::quoted(difference.first) << ", NEW "
+                      << Format::quoted(difference.second) << "; compare across it with --across "
+                      << difference.key << '\n';
+            refused = true;
+         }
+      if (refused)
+         return 2;
+
+      const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});
+      const std::vector<Summary::Field> fields =
+          context(options, sides[0], sides[1], names, comparison, notes);
+      if (!options.svg.empty()) {
+         std::ofstream out(options.svg, std::ios::binary);
+         if (out)
+            CompareChart::write(out, comparison, describe(options, sides[0], names[0]),
+                                describe(options, sides[1], names[1]), options.threshold,
+                                1 - options.alpha);
+         out.close();
+         if (!out) {
+            std::cerr << program << "cannot write " << options.svg << ": " << std::strerror(errno)
+                      << '\n';
+            return 1;
+         }
+      }
+      if (options.json)
+         CompareWriter::json(std::cout, comparison, fields);
+      else
+         CompareWriter::tsv(std::cout, comparison, fields);
+      std::cout.flush();
+      if (!std::cout)
+         return 1;
+      if (options.failSlower >= 0 && comparison.slowerThan(options.failSlower)) {
+         std::cerr << program << "a cell is slower by more than "
+                   << Format::number(options.failSlower) << "%\n";
+         return 3;
+      }
+      return 0;
+   }
+
+private:
+   static constexpr const char* program = "vecsum-report compare: ";
+
+   static bool read(const std::string& file, const std::string& name, const Readings& origin,
+                    std::vector<Readings>& runs) {
+      const ReadingsReader reader(origin);
+      std::optional<ParseError> error;
+      if (file == "-") {
+         error = reader.read(std::cin, name, runs);
+      } else {
+         std::ifstream in(file, std::ios::binary);
+         if (!in) {
+            std::cerr << program << "cannot open " << file << ": " << std::strerror(errno) << '\n';
+            return false;
+         }
+         error = reader.read(in, name, runs);
+      }
+      if (error) {
+         std::cerr << program << error->message() << '\n';
+         return false;
+      }
+      return true;
+   }
+
+   // What a side is in the chart's subtitle: its name, and the values of the
+   // keys compared across.
+   static std::string describe(const CompareOptions& options, const std::vector<Readings>& runs,
+                               const std::string& name) {
+      std::string text = name;
+      for (const std::string& key : options.across)
+         text += ", " + RunKeys::value(runs.front(), key);
+      return text;
+   }
+
+   // The earliest and the latest date of the runs.
+   static Summary::Field taken(const std::string& key, const std::vector<Readings>& runs) {
+      std::vector<std::string> dates;
+      for (const Readings& run : runs)
+         if (!run.taken.empty())
+            dates.push_back(run.taken);
+      if (dates.empty())
+         return {key, "", Summary::Field::Missing};
+      std::sort(dates.begin(), dates.end());
+      return {key,
+              dates.front() == dates.back() ? dates.front() : dates.front() + " to " + dates.back(),
+              Summary::Field::Text};
+   }
+
+   static std::vector<Summary::Field>
+   context(const CompareOptions& options, const std::vector<Readings>& base,
+           const std::vector<Readings>& fresh, const std::string (&names)[2],
+           const Comparison& comparison, const std::vector<Context::Note>& notes) {
+      using Field = Summary::Field;
+      std::vector<Field> fields;
+      fields.push_back({"base", names[0], Field::Text});
+      fields.push_back({"new", names[1], Field::Text});
+      for (const char* key : RunKeys::names) {
+         const Field::Kind kind = std::string(key) == "repetitions" ? Field::Number : Field::Text;
+         const std::string a = RunKeys::value(base.front(), key);
+         const std::string b = RunKeys::value(fresh.front(), key);
+         if (a == b && !options.acrossKey(key)) {
+            fields.push_back({key, a, a == "unknown" ? Field::Missing : kind});
+         } else {
+            fields.push_back(
+                {std::string("base_") + key, a, a == "unknown" ? Field::Missing : kind});
+            fields.push_back(
+                {std::string("new_") + key, b, b == "unknown" ? Field::Missing : kind});
+         }
+      }
+      std::string across;
+      for (const std::string& key : options.across)
+         across += (across.empty() ? "" : ", ") + key;
+      fields.push_back({"across", across.empty() ? "none" : across, Field::Text});
+      fields.push_back({"base_runs", std::to_string(base.size()), Field::Number});
+      fields.push_back({"new_runs", std::to_string(fresh.size()), Field::Number});
+      if (options.runs > 0)
+         fields.push_back(
+             {"order", "interleaved one run at a time, A B B A A B B A ...", Field::Text});
+      fields.push_back(taken("base_taken", base));
+      fields.push_back(taken("new_taken", fresh));
+      fields.push_back({"threshold_pct", Format::number(options.threshold), Field::Number});
+      fields.push_back({"alpha", Format::number(options.alpha), Field::Number});
+      fields.push_back(
+          {"confidence_pct", Format::number((1 - options.alpha) * 100), Field::Number});
+      fields.push_back({"ratio",
+                        "exp of the Hodges-Lehmann shift of log cycles per element (the median "
+                        "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
+                        Field::Text});
+      fields.push_back({"test",
+                        "two-sided Mann-Whitney U: exact without ties up to 50 runs a side, "
+                        "otherwise normal approximation with tie and continuity correction",
+                        Field::Text});
+      fields.push_back({"runs_needed", std::to_string(comparison.runsNeeded()), Field::Number});
+      fields.push_back({"date", Context::now(), Field::Text});
+      for (const Context::Note& note : notes)
+         fields.push_back({note.key, note.value, Field::Text});
+      return fields;
+   }
+};
+
+} // namespace
+} // namespace vecsum

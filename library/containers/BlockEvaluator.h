@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+namespace ZKR {
+namespace Containers {
+
+// The blocked evaluation of an expression over views of type View (a
+// VectorView): the one hot loop of the expression templates.
+//
+// A BlockEvaluator mirrors the expression tree with nothing but the operand
+// pointers: a leaf keeps the element pointer of its view, a node the
+// evaluators of its two operands (read through getLeft() and getRight()). It
+// is made once, before the loop, so the pointers are read once and live in
+// registers; the expression itself is never copied. load() gives a block of
+// consecutive elements of the expression as one vector of the compilers'
+// generic vector extension (vector_size), the operands added in the order of
+// the tree, left before right, exactly as operator[] adds them element by
+// element: the vector additions are the same IEEE additions, lane by lane.
+//
+// The code does not depend on the auto-vectoriser: every block is written as
+// vector operations, loads and stores are unaligned memcpy's of whole vectors,
+// so g++ and clang++ both emit the same 256-bit loads, additions and stores,
+// and neither adds tests of its own for overlapping pointers (the caller has
+// made the one test that matters, see VectorView::evaluateFor).
+//
+// Only for GCC-compatible compilers; VectorView falls back to an element loop
+// elsewhere.
+template <typename View, typename Expression>
+class BlockEvaluator {
+   using Value = typename View::ValueType;
+
+public:
+   // Bytes of the widest vector used: one 256-bit register.
+   static constexpr int VectorBytes = 32;
+   // Elements per vector.
+   static constexpr int Width = VectorBytes / sizeof(Value);
+   // Elements per step of the main loop: four vectors.
+   static constexpr int Step = 4 * Width;
+
+   // Consecutive elements of type Value as one vector.
+   template <int Count>
+   struct Vector {
+      typedef Value Type __attribute__((vector_size(Count * sizeof(Value))));
+   };
+
+   explicit BlockEvaluator(const Expression& expression)
+       : operands(expression) {}
+
+   // Elements i to i + Count - 1 of the expression.
+   template <int Count>
+   __attribute__((always_inline)) typename Vector<Count>::Type load(std::size_t i) const {
+      if constexpr (isLeaf) {
+         typename Vector<Count>::Type block;
+         __builtin_memcpy(&block, operands.data + i, sizeof block);
+         return block;
+      } else {
+         return operands.left.template load<Count>(i) + operands.right.template load<Count>(i);
+      }
+   }
+
+   // Element i of the expression.
+   __attribute__((always_inline)) Value element(std::size_t i) const {
+      if constexpr (isLeaf)
+         return operands.data[i];
+      else
+         return operands.left.element(i) + operands.right.element(i);
+   }
+
+   // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
+   // block in increasing order; each block is read in full before it is
+   // stored. The result is that of the element-by-element loop whenever no
+   // operand starts 1 to VectorBytes - 1 bytes before `out`.
+   __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
+      std::size_t i = 0;
+      // Short sums skip the loop altogether and go straight to the remainder.
+      if (n >= Step) {
+         const std::size_t last = n - Step;
+         // Each step stores a vector as soon as it is computed, so loads and
+         // stores alternate as they would in a plain loop.
+         do {
+            for (int k = 0; k < 4; ++k)
+               store<Width>(out, i + k * Width);
+            i += Step;
+         } while (i <= last);
+      }
+      // The n % Step elements left: straight-line code, one test for each bit
+      // of the count, blocks of half a step, a quarter, ..., one element.
+      rest<Step / 2>(out, i, n - i);
+   }
+
+   // Whether no operand starts 1 to `reach` bytes before the destination,
+   // given base = reach - destination address: one addition and one
+   // comparison per operand. An operand d bytes before the destination gives
+   // data + base = reach - d, below reach exactly for 1 <= d <= reach; the
+   // same storage, storage after the destination and storage far before it
+   // (the sum wraps around) all give reach or more. Each test is expected to
+   // pass, and the code is laid out for the blocked loop.
+   bool operandsClear(std::size_t base, std::size_t reach) const {
+      if constexpr (isLeaf)
+         return __builtin_expect(reinterpret_cast<std::size_t>(operands.data) + base >= reach, 1);
+      else
+         return operands.left.operandsClear(base, reach) &&
+                operands.right.operandsClear(base, reach);
+   }
+
+private:
+   static constexpr bool isLeaf = std::is_same_v<Expression, View>;
+
+   // What the evaluator keeps of its expression: the element pointer of a
+   // view; the evaluators of the two operands of a node.
+   template <typename Of, typename = void>
+   struct Operands {
+      explicit Operands(const Of& node)
+          : left(node.getLeft())
+          , right(node.getRight()) {}
+      BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getLeft())>> left;
+      BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getRight())>> right;
+   };
+
+   template <typename Unused>
+   struct Operands<View, Unused> {
+      explicit Operands(const View& view)
+          : data(view.getData()) {}
+      const Value* data;
+   };
+
+   template <int Count>
+   __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
+      if constexpr (Count == 1) {
+         out[i] = element(i);
+      } else {
+         const typename Vector<Count>::Type block = load<Count>(i);
+         __builtin_memcpy(out + i, &block, sizeof block);
+      }
+   }
+
+   // `left` elements from i on, left < 2 * Bit.
+   template <int Bit>
+   __attribute__((always_inline)) void rest(Value* out, std::size_t i, std::size_t left) const {
+      if (left & Bit) {
+         if constexpr (Bit > Width) {
+            for (int k = 0; k < Bit / Width; ++k)
+               store<Width>(out, i + k * Width);
+         } else {
+            store<Bit>(out, i);
+         }
+         i += Bit;
+      }
+      if constexpr (Bit > 1)
+         rest<Bit / 2>(out, i, left);
+   }
+
+   Operands<Expression> operands;
+};
+
+} // namespace Containers
+} // namespace ZKR

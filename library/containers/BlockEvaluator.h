@@ -90,6 +90,18 @@ public:
       rest<Step / 2>(out, i, n - i);
    }
 
+   // The same, one element after the other, for a destination that overlaps
+   // an operand. Rare, so kept small: the empty statement on the index keeps
+   // the compiler from vectorising this loop behind overlap tests of its own.
+   // Inline all the same: an expression or evaluator passed to a function out
+   // of line would have to be built in memory before every test.
+   __attribute__((always_inline)) void evaluateInOrder(Value* out, std::size_t n) const {
+      for (std::size_t i = 0; i < n; ++i) {
+         out[i] = element(i);
+         __asm__("" : "+r"(i));
+      }
+   }
+
    // Whether no operand starts 1 to `reach` bytes before the destination,
    // given base = reach - destination address: one addition and one
    // comparison per operand. An operand d bytes before the destination gives

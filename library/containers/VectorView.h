@@ -61,7 +61,7 @@ public:
                  operands.operandsClear(reach - reinterpret_cast<std::size_t>(out), reach), 1))
             operands.evaluate(out, static_cast<std::size_t>(n));
          else
-            evaluateInOrder(out, operands, n);
+            operands.evaluateInOrder(out, static_cast<std::size_t>(n));
          return;
       }
 #endif
@@ -70,24 +70,6 @@ public:
    }
 
 private:
-#if defined(__GNUC__) || defined(__clang__)
-   // The element loop for a destination that overlaps an operand: rare, so
-   // out of line, kept small and left as it is written (a vectorised copy of
-   // it would come with the compiler's own overlap tests, for nothing). It
-   // takes the operand pointers by value, not the expression by reference:
-   // an expression whose address is passed on must be built in memory, in
-   // every call, by stores that its reads then wait for.
-   template <typename Evaluator>
-   __attribute__((noinline, cold)) static void evaluateInOrder(Value* out, Evaluator operands,
-                                                               Index n) {
-#if defined(__clang__)
-#pragma clang loop vectorize(disable) interleave(disable)
-#endif
-      for (Index i = 0; i < n; ++i)
-         out[i] = operands.element(static_cast<std::size_t>(i));
-   }
-#endif
-
    // Whether an expression is evaluated block by block: a tree of additions
    // (nodes with getLeft() and getRight()) whose leaves are all views of this
    // type, over a value type that the compilers' vector extension takes.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 namespace ZKR {
 namespace Containers {
@@ -36,28 +37,65 @@ public:
    static constexpr int VectorBytes = 32;
    // Elements per vector.
    static constexpr int Width = VectorBytes / sizeof(Value);
-   // Elements per step of the main loop: four vectors.
+   // Elements per step of the main loop: four vectors, all evaluated before
+   // any is stored.
    static constexpr int Step = 4 * Width;
+   static constexpr int StepBytes = Step * sizeof(Value);
 
-   // Consecutive elements of type Value as one vector.
+   // Count consecutive elements of type Value as one vector; a plain value
+   // for one element.
    template <int Count>
    struct Vector {
       typedef Value Type __attribute__((vector_size(Count * sizeof(Value))));
    };
+
+   // Count consecutive elements as Count / Width vectors of Width elements
+   // (one vector of Count elements if that is no more than Width). Every
+   // operation on a block is written part after part, so the code of a block
+   // of four vectors interleaves four independent chains of additions: the
+   // order in which they can run, so the core keeps both of its adders busy
+   // without looking far ahead. (One chain after the other, 10-term sums ran
+   // 5% slower from L1 on Zen 3; vectors wider than 256 bits instead would
+   // change the calling convention, which the compilers warn about.)
+   template <int Count>
+   struct Block {
+      static constexpr int Parts = Count > Width ? Count / Width : 1;
+      static constexpr int PartSize = Count > Width ? Width : Count;
+      using Part = std::conditional_t<PartSize == 1, Value, typename Vector<PartSize>::Type>;
+      Part part[Parts];
+   };
+   // One block type for the evaluators of all nodes and leaves.
+   template <int Count>
+   using Elements = typename BlockEvaluator<View, View>::template Block<Count>;
 
    explicit BlockEvaluator(const Expression& expression)
        : operands(expression) {}
 
    // Elements i to i + Count - 1 of the expression.
    template <int Count>
-   __attribute__((always_inline)) typename Vector<Count>::Type load(std::size_t i) const {
+   __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
       if constexpr (isLeaf) {
-         typename Vector<Count>::Type block;
-         __builtin_memcpy(&block, operands.data + i, sizeof block);
+         Elements<Count> block;
+         eachPart<Count>([&](auto p) {
+            __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
+                             sizeof block.part[p]);
+         });
          return block;
       } else {
-         return operands.left.template load<Count>(i) + operands.right.template load<Count>(i);
+         Elements<Count> sum = operands.left.template load<Count>(i);
+         const Elements<Count> right = operands.right.template load<Count>(i);
+         eachPart<Count>([&](auto p) { sum.part[p] = sum.part[p] + right.part[p]; });
+         return sum;
       }
+   }
+
+   // The number of views in the expression.
+   static constexpr int leaves() {
+      if constexpr (isLeaf)
+         return 1;
+      else
+         return decltype(Operands<Expression>::left)::leaves() +
+                decltype(Operands<Expression>::right)::leaves();
    }
 
    // Element i of the expression.
@@ -69,19 +107,16 @@ public:
    }
 
    // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
-   // block in increasing order; each block is read in full before it is
-   // stored. The result is that of the element-by-element loop whenever no
-   // operand starts 1 to VectorBytes - 1 bytes before `out`.
+   // block in increasing order; each block (at most Step elements) is read in
+   // full before it is stored. The result is that of the element-by-element
+   // loop whenever no operand starts 1 to StepBytes - 1 bytes before `out`.
    __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
       std::size_t i = 0;
       // Short sums skip the loop altogether and go straight to the remainder.
       if (n >= Step) {
          const std::size_t last = n - Step;
-         // Each step stores a vector as soon as it is computed, so loads and
-         // stores alternate as they would in a plain loop.
          do {
-            for (int k = 0; k < 4; ++k)
-               store<Width>(out, i + k * Width);
+            put<Step>(out, i);
             i += Step;
          } while (i <= last);
       }
@@ -138,26 +173,50 @@ private:
       const Value* data;
    };
 
+   // Stores elements i to i + Count - 1. A sum of more than two views is
+   // evaluated a whole block at a time, its vectors interleaved (see Block);
+   // a sum of two, vector after vector, each stored as soon as it is
+   // computed, so that loads and stores alternate as in a plain loop: with
+   // all loads of a block first, g++ lays the stores out of order, and 2-term
+   // sums from L1 ran 15% slower.
+   template <int Count>
+   __attribute__((always_inline)) void put(Value* out, std::size_t i) const {
+      if constexpr (leaves() > 2 || Count <= Width)
+         store<Count>(out, i);
+      else
+         eachPart<Count>([&](auto p) { store<Width>(out, i + p * Width); });
+   }
+
+   // Evaluates elements i to i + Count - 1 in full, then stores them.
    template <int Count>
    __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
-      if constexpr (Count == 1) {
-         out[i] = element(i);
-      } else {
-         const typename Vector<Count>::Type block = load<Count>(i);
-         __builtin_memcpy(out + i, &block, sizeof block);
-      }
+      const Elements<Count> block = load<Count>(i);
+      eachPart<Count>([&](auto p) {
+         __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
+                          sizeof block.part[p]);
+      });
+   }
+
+   // f(0), f(1), ..., one call per part of a block of Count elements, each
+   // with its part number as a constant: straight-line code, whatever the
+   // compiler's unrolling.
+   template <int Count, typename F>
+   __attribute__((always_inline)) static void eachPart(F f) {
+      eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
+   }
+
+   template <typename F, std::size_t... P>
+   __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
+      (f(std::integral_constant<std::size_t, P>()), ...);
    }
 
    // `left` elements from i on, left < 2 * Bit.
    template <int Bit>
    __attribute__((always_inline)) void rest(Value* out, std::size_t i, std::size_t left) const {
-      if (left & Bit) {
-         if constexpr (Bit > Width) {
-            for (int k = 0; k < Bit / Width; ++k)
-               store<Width>(out, i + k * Width);
-         } else {
-            store<Bit>(out, i);
-         }
+      // Laid out as expected to run, falling through from one test to the
+      // next: taken jumps to blocks out of line cost more at small sizes.
+      if (__builtin_expect((left & Bit) != 0, 1)) {
+         put<Bit>(out, i);
          i += Bit;
       }
       if constexpr (Bit > 1)

@@ -40,8 +40,15 @@ public:
    // the storage of an operand. Only this view's size is used; every operand
    // must cover at least as many elements (checked by an assertion in builds
    // without NDEBUG).
+   //
+   // Always inlined where the compiler allows: out of line, the expression
+   // would have to be built in memory for the call, in every call.
    template <typename Expression>
-   void evaluateFor(const Expression& expression) {
+#if defined(__GNUC__) || defined(__clang__)
+   __attribute__((always_inline))
+#endif
+   void
+   evaluateFor(const Expression& expression) {
       const Index n = size;
       if (n < 1)
          return;
@@ -50,12 +57,12 @@ public:
 #if defined(__GNUC__) || defined(__clang__)
       if constexpr (blockable<Expression>()) {
          // Blocks of consecutive elements give the sequential result unless
-         // an operand starts less than one vector before the destination:
+         // an operand starts less than one block before the destination:
          // only then does a block read an element that the sequential order
          // would have overwritten first. One test per operand, outside the
          // loop, and the element loop below for that case.
          using Evaluator = BlockEvaluator<VectorView, Expression>;
-         constexpr std::size_t reach = Evaluator::VectorBytes - 1;
+         constexpr std::size_t reach = Evaluator::Step * sizeof(Value) - 1;
          const Evaluator operands(expression);
          if (__builtin_expect(
                  operands.operandsClear(reach - reinterpret_cast<std::size_t>(out), reach), 1))

@@ -15,9 +15,9 @@ namespace Containers {
 // evaluators of its two operands (read through getLeft() and getRight()). It
 // is made once, before the loop, so the pointers are read once and live in
 // registers; the expression itself is never copied. load() gives a block of
-// consecutive elements of the expression as one vector of the compilers'
-// generic vector extension (vector_size), the operands added in the order of
-// the tree, left before right, exactly as operator[] adds them element by
+// consecutive elements of the expression as vectors of the compilers' generic
+// vector extension (vector_size), the operands added in the order of the
+// tree, left before right, exactly as operator[] adds them element by
 // element: the vector additions are the same IEEE additions, lane by lane.
 //
 // The code does not depend on the auto-vectoriser: every block is written as
@@ -37,8 +37,7 @@ public:
    static constexpr int VectorBytes = 32;
    // Elements per vector.
    static constexpr int Width = VectorBytes / sizeof(Value);
-   // Elements per step of the main loop: four vectors, all evaluated before
-   // any is stored.
+   // Elements per step of the main loop: four vectors.
    static constexpr int Step = 4 * Width;
    static constexpr int StepBytes = Step * sizeof(Value);
 
@@ -54,9 +53,11 @@ public:
    // operation on a block is written part after part, so the code of a block
    // of four vectors interleaves four independent chains of additions: the
    // order in which they can run, so the core keeps both of its adders busy
-   // without looking far ahead. (One chain after the other, 10-term sums ran
-   // 5% slower from L1 on Zen 3; vectors wider than 256 bits instead would
-   // change the calling convention, which the compilers warn about.)
+   // without looking far ahead. (One chain after the other, 10-term sums
+   // built with clang++ ran 5% slower from L1 on Zen 3; g++ lays the chains
+   // out one after the other all the same. Vectors wider than 256 bits
+   // instead would change the calling convention, which the compilers warn
+   // about.)
    template <int Count>
    struct Block {
       static constexpr int Parts = Count > Width ? Count / Width : 1;
@@ -176,9 +177,9 @@ private:
    // Stores elements i to i + Count - 1. A sum of more than two views is
    // evaluated a whole block at a time, its vectors interleaved (see Block);
    // a sum of two, vector after vector, each stored as soon as it is
-   // computed, so that loads and stores alternate as in a plain loop: with
-   // all loads of a block first, g++ lays the stores out of order, and 2-term
-   // sums from L1 ran 15% slower.
+   // computed, so that loads and stores alternate as in a plain loop. With
+   // all loads of a block first (or of two vectors), 2-term sums from L1 ran
+   // 20% slower with both compilers on Zen 3, though up to 7% faster from L2.
    template <int Count>
    __attribute__((always_inline)) void put(Value* out, std::size_t i) const {
       if constexpr (leaves() > 2 || Count <= Width)

@@ -62,7 +62,7 @@ public:
          // would have overwritten first. One test per operand, outside the
          // loop, and the element loop below for that case.
          using Evaluator = BlockEvaluator<VectorView, Expression>;
-         constexpr std::size_t reach = Evaluator::Step * sizeof(Value) - 1;
+         constexpr std::size_t reach = Evaluator::StepBytes - 1;
          const Evaluator operands(expression);
          if (__builtin_expect(
                  operands.operandsClear(reach - reinterpret_cast<std::size_t>(out), reach), 1))

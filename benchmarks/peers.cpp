@@ -4,21 +4,28 @@
 // std::valarray, xtensor, Armadillo), as a plain loop over raw pointers and as
 // a hand-written AVX2 kernel, timed side by side.
 //
-// Each cell (sum, size) runs many short trials; every trial runs each
-// contender once, in an order that rotates from trial to trial, so that a
-// disturbance of the machine hits all of them alike. A trial times a fixed
-// number of repetitions after one untimed repetition, with the time-stamp
-// counter; the figure of a cell is the median over its trials in TSC cycles
-// per element, with the interquartile range as its spread. Every result is
-// checked after its cell, and the order of the additions of every contender is
-// checked bit for bit on random operands: a wrong result ends the program with
-// status 1.
+// Two protocols time every cell (sum, size), taking turns. Protocol 1: many
+// trials, each running every contender once, in an order that rotates from
+// trial to trial, so that a disturbance of the machine hits all of them alike;
+// a trial times about a million elements' worth of repetitions with the
+// time-stamp counter, after an untimed eighth of that; the figure of a cell is
+// the median over its trials in TSC cycles per element, with the interquartile
+// range as its spread. Protocol 2: a few rounds of one long stretch (10 ms)
+// per contender, timed with the system's monotonic clock; its figures are
+// printed beside protocol 1's as a check of the figures themselves. The ratio
+// of the core clock to the counter (a chain of dependent additions) turns the
+// assumed per-cycle throughput of the core into a floor per element, and every
+// figure is also shown as a percentage of that floor. Every result is checked
+// after its cell, and the order of the additions of every contender is checked
+// bit for bit on random operands: a wrong result ends the program with status
+// 1.
 //
-// Usage: vecsum-peers [--trials N] [--core K]
+// Usage: vecsum-peers [--trials N] [--rounds N] [--core K] (--help)
 
 #include "expressions/VectorAddition.h"
 #include "library/containers/Vector.h"
 #include "library/containers/VectorView.h"
+#include "programs/common/CommandLine.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -383,9 +390,11 @@ NOINLINE void loopTen(const Raw& s, long repetitions) {
    }
 }
 
-// The AVX2 kernel: four registers of four doubles per step, then single
-// registers, then one masked register for the last 1 to 3 elements; the
-// additions in the order of the sum.
+// The AVX2 kernel: four registers of four doubles per step, then
+// straight-line code for the 0 to 15 elements left, a test for each bit of
+// their count: two registers, one register, one 128-bit register, one
+// element. No masked loads or stores (slow on some processors), no loop in
+// the remainder; the additions in the order of the sum.
 inline __m256d two(__m256d a, __m256d b) {
    return _mm256_add_pd(a, b);
 }
@@ -402,69 +411,87 @@ inline __m256d ten(__m256d a, __m256d b, __m256d c) {
    return _mm256_add_pd(s, a);
 }
 
-inline __m256i tailMask(int left) {
-   return _mm256_cmpgt_epi64(_mm256_set1_epi64x(left), _mm256_setr_epi64x(0, 1, 2, 3));
+inline __m128d two(__m128d a, __m128d b) {
+   return _mm_add_pd(a, b);
+}
+
+inline __m128d ten(__m128d a, __m128d b, __m128d c) {
+   __m128d s = _mm_add_pd(a, b);
+   s = _mm_add_pd(s, c);
+   s = _mm_add_pd(s, c);
+   s = _mm_add_pd(s, b);
+   s = _mm_add_pd(s, b);
+   s = _mm_add_pd(s, a);
+   s = _mm_add_pd(s, c);
+   s = _mm_add_pd(s, b);
+   return _mm_add_pd(s, a);
+}
+
+// Element i on of the 2-vector sum, 4, 2 or 1 elements.
+struct TwoTerms {
+   const double* a;
+   const double* b;
+   double* r;
+   void four(int i) const {
+      _mm256_storeu_pd(r + i, two(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+   }
+   void pair(int i) const { _mm_storeu_pd(r + i, two(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i))); }
+   void one(int i) const { _mm_store_sd(r + i, two(_mm_load_sd(a + i), _mm_load_sd(b + i))); }
+};
+
+struct TenTerms {
+   const double* a;
+   const double* b;
+   const double* c;
+   double* r;
+   void four(int i) const {
+      _mm256_storeu_pd(r + i,
+                       ten(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i), _mm256_loadu_pd(c + i)));
+   }
+   void pair(int i) const {
+      _mm_storeu_pd(r + i, ten(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i), _mm_loadu_pd(c + i)));
+   }
+   void one(int i) const {
+      _mm_store_sd(r + i, ten(_mm_load_sd(a + i), _mm_load_sd(b + i), _mm_load_sd(c + i)));
+   }
+};
+
+template <typename Terms>
+inline void avx2(const Terms& t, int n) {
+   int i = 0;
+   for (; i + 16 <= n; i += 16) {
+      t.four(i);
+      t.four(i + 4);
+      t.four(i + 8);
+      t.four(i + 12);
+   }
+   if (n & 8) {
+      t.four(i);
+      t.four(i + 4);
+      i += 8;
+   }
+   if (n & 4) {
+      t.four(i);
+      i += 4;
+   }
+   if (n & 2) {
+      t.pair(i);
+      i += 2;
+   }
+   if (n & 1)
+      t.one(i);
 }
 
 NOINLINE void avx2Two(const Raw& s, long repetitions) {
    for (long k = 0; k < repetitions; ++k) {
-      const double* a = s.a;
-      const double* b = s.b;
-      double* r = s.r;
-      const int n = s.n;
-      int i = 0;
-      for (; i + 16 <= n; i += 16) {
-         const __m256d r0 = two(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i));
-         const __m256d r1 = two(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4));
-         const __m256d r2 = two(_mm256_loadu_pd(a + i + 8), _mm256_loadu_pd(b + i + 8));
-         const __m256d r3 = two(_mm256_loadu_pd(a + i + 12), _mm256_loadu_pd(b + i + 12));
-         _mm256_storeu_pd(r + i, r0);
-         _mm256_storeu_pd(r + i + 4, r1);
-         _mm256_storeu_pd(r + i + 8, r2);
-         _mm256_storeu_pd(r + i + 12, r3);
-      }
-      for (; i + 4 <= n; i += 4)
-         _mm256_storeu_pd(r + i, two(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
-      if (i < n) {
-         const __m256i m = tailMask(n - i);
-         _mm256_maskstore_pd(r + i, m,
-                             two(_mm256_maskload_pd(a + i, m), _mm256_maskload_pd(b + i, m)));
-      }
+      avx2(TwoTerms{s.a, s.b, s.r}, s.n);
       barrier();
    }
 }
 
 NOINLINE void avx2Ten(const Raw& s, long repetitions) {
    for (long k = 0; k < repetitions; ++k) {
-      const double* a = s.a;
-      const double* b = s.b;
-      const double* c = s.c;
-      double* r = s.r;
-      const int n = s.n;
-      int i = 0;
-      for (; i + 16 <= n; i += 16) {
-         const __m256d r0 =
-             ten(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i), _mm256_loadu_pd(c + i));
-         const __m256d r1 = ten(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4),
-                                _mm256_loadu_pd(c + i + 4));
-         const __m256d r2 = ten(_mm256_loadu_pd(a + i + 8), _mm256_loadu_pd(b + i + 8),
-                                _mm256_loadu_pd(c + i + 8));
-         const __m256d r3 = ten(_mm256_loadu_pd(a + i + 12), _mm256_loadu_pd(b + i + 12),
-                                _mm256_loadu_pd(c + i + 12));
-         _mm256_storeu_pd(r + i, r0);
-         _mm256_storeu_pd(r + i + 4, r1);
-         _mm256_storeu_pd(r + i + 8, r2);
-         _mm256_storeu_pd(r + i + 12, r3);
-      }
-      for (; i + 4 <= n; i += 4)
-         _mm256_storeu_pd(
-             r + i, ten(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i), _mm256_loadu_pd(c + i)));
-      if (i < n) {
-         const __m256i m = tailMask(n - i);
-         _mm256_maskstore_pd(r + i, m,
-                             ten(_mm256_maskload_pd(a + i, m), _mm256_maskload_pd(b + i, m),
-                                 _mm256_maskload_pd(c + i, m)));
-      }
+      avx2(TenTerms{s.a, s.b, s.c, s.r}, s.n);
       barrier();
    }
 }
@@ -531,11 +558,14 @@ std::string placeOf(const void* p) {
    std::exit(1);
 }
 
+// The median and the interquartile range of some samples.
 struct Cell {
-   double median = 0, spread = 0; // cycles per element; interquartile range / median
+   double median = 0, spread = 0; // spread: interquartile range / median
 };
 
 Cell summarise(std::vector<double> samples) {
+   if (samples.empty())
+      return Cell{};
    std::sort(samples.begin(), samples.end());
    const std::size_t m = samples.size();
    const double median = m % 2 ? samples[m / 2] : (samples[m / 2 - 1] + samples[m / 2]) / 2;
@@ -544,31 +574,10 @@ Cell summarise(std::vector<double> samples) {
 }
 
 struct Options {
-   int trials = 1001;
+   int trials = 201;
+   int rounds = 5;
    int core = -1;
 };
-
-Options parse(int argc, char** argv) {
-   Options options;
-   for (int k = 1; k < argc; ++k) {
-      const std::string arg = argv[k];
-      if ((arg == "--trials" || arg == "--core") && k + 1 < argc) {
-         char* end = nullptr;
-         const long value = std::strtol(argv[++k], &end, 10);
-         if (*end != '\0' || value < (arg == "--trials" ? 1 : 0) || value > 1000000)
-            fail("bad value for " + arg + ": " + argv[k]);
-         (arg == "--trials" ? options.trials : options.core) = static_cast<int>(value);
-      } else {
-         std::printf("usage: vecsum-peers [--trials N] [--core K]\n"
-                     "  --trials N  trials per cell (default 1001; a few suffice to check the "
-                     "results)\n"
-                     "  --core K    the core to run on (default: the one idle the longest during "
-                     "a quarter of a second)\n");
-         std::exit(arg == "--help" ? 0 : 2);
-      }
-   }
-   return options;
-}
 
 // Idle time of every core so far, from /proc/stat (empty if unreadable).
 std::vector<long long> idleTimes() {
@@ -626,17 +635,119 @@ int pin(int core) {
    return core;
 }
 
-// The elements that one trial covers: short trials, so that few of them are
-// hit by an interruption, long enough that reading the counter is negligible.
-constexpr long ElementsPerTrial = 40000;
+// The core clock over the time-stamp counter: a chain of dependent
+// additions, one per core cycle, timed with the counter. The highest of a few
+// readings (an interruption only lowers one).
+double coreClockOverTsc() {
+   constexpr long steps = 200000; // of 64 additions each: about 13 million core cycles
+   double best = 0;
+   for (int attempt = 0; attempt < 5; ++attempt) {
+      std::uint64_t x = 0;
+      const std::uint64_t start = readTsc();
+      for (long k = 0; k < steps; ++k)
+         asm volatile(".rept 64\n\taddq $1, %0\n\t.endr" : "+r"(x));
+      const std::uint64_t stop = readTsc();
+      best = std::max(best, 64.0 * steps / static_cast<double>(stop - start));
+   }
+   return best;
+}
+
+double seconds() {
+   timespec t{};
+   clock_gettime(CLOCK_MONOTONIC_RAW, &t);
+   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Time-stamp-counter ticks per second of the system's monotonic clock, over
+// a tenth of a second.
+double tscPerSecond() {
+   const double t0 = seconds();
+   const std::uint64_t c0 = readTsc();
+   double t1 = t0;
+   while (t1 - t0 < 0.1)
+      t1 = seconds();
+   const std::uint64_t c1 = readTsc();
+   return static_cast<double>(c1 - c0) / (t1 - t0);
+}
+
+// What one core does per cycle, as assumed for the floor: 256-bit vectors of
+// four doubles; two vector loads and one vector store, and two vector
+// additions, per cycle, from L1.
+constexpr double LoadsPerCycle = 2, StoresPerCycle = 1, AddsPerCycle = 2, DoublesPerVector = 4;
+
+// The least core cycles per element of a sum with the operands in L1: its
+// distinct operand loads, its store and its additions per element, each over
+// what the core does of them per cycle; the largest of the three bounds.
+double floorCoreCycles(Sum sum) {
+   const double loads = sum == Two ? 2 : 3; // a, b (and c): each read once per element
+   const double adds = sum == Two ? 1 : 9;
+   return std::max({loads / (LoadsPerCycle * DoublesPerVector),
+                    1 / (StoresPerCycle * DoublesPerVector),
+                    adds / (AddsPerCycle * DoublesPerVector)});
+}
+
+// Protocol 1: many trials per cell, each running every contender once in an
+// order that rotates from trial to trial; a trial times about
+// ElementsPerTrial elements after an untimed warm-up of an eighth of that.
+constexpr long ElementsPerTrial = 1000000;
+// Protocol 2: per round, one long stretch of about StretchSeconds per
+// contender, in the reverse rotation, timed with the system's monotonic clock.
+constexpr double StretchSeconds = 0.01;
+
+// The best of the other contenders (the four peers and the plain loop) in a
+// cell: the lowest median.
+int bestOther(const Cell (&cells)[Count]) {
+   int best = EIGEN;
+   for (int w = EIGEN; w <= LOOP; ++w)
+      if (cells[w].median < cells[best].median)
+         best = w;
+   return best;
+}
+
+const char* compiler() {
+#if defined(__clang__)
+   return "clang++ " __clang_version__;
+#elif defined(__GNUC__)
+   return "g++ " __VERSION__;
+#else
+   return "unknown compiler";
+#endif
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-   const Options options = parse(argc, argv);
+   Options options;
+   vecsum::CommandLine commandLine(
+       "vecsum-peers",
+       "usage: vecsum-peers [--trials N] [--rounds N] [--core K]\n"
+       "\n"
+       "Times the 2-vector and the 10-vector sum of vecsum-bench at its six sizes with\n"
+       "the ZKR expression templates, Eigen, std::valarray, xtensor, Armadillo, a plain\n"
+       "loop and a hand-written AVX2 kernel, side by side, by two protocols; checks every\n"
+       "result (exit status 1 when one is wrong) and prints Markdown tables.\n"
+       "\n"
+       "  --trials N  trials per cell of the first protocol (default 201; a few suffice\n"
+       "              to check the results)\n"
+       "  --rounds N  rounds per cell of the second protocol, one long stretch per\n"
+       "              contender each (default 5; 0 leaves it out)\n"
+       "  --core K    the core to run on (default: the one idle the longest during a\n"
+       "              quarter of a second)\n"
+       "  -h, --help  show this text\n"
+       "  --version   show the version\n");
+   commandLine.count("--trials", 1, 1000000, options.trials);
+   commandLine.count("--rounds", 0, 10000, options.rounds);
+   commandLine.count("--core", 0, CPU_SETSIZE - 1, options.core);
+   const int status = commandLine.parse(argc, argv);
+   if (status != vecsum::CommandLine::proceed)
+      return status;
    const int core = pin(options.core);
 
-   Cell cells[2][SizeCount][Count];
+   const double clockBefore = coreClockOverTsc();
+   const double tscHz = tscPerSecond();
+
+   Cell cells[2][SizeCount][Count];  // protocol 1, TSC cycles per element
+   Cell second[2][SizeCount][Count]; // protocol 2, TSC cycles per element
    // Trial by trial, ZKR's time over each other contender's in the same trial.
    std::vector<double> ratios[2][SizeCount][Count];
    bool leftToRight[2][Count];
@@ -693,21 +804,52 @@ int main(int argc, char** argv) {
       }
 
       const long repetitions = std::max(1L, ElementsPerTrial / n);
+      const long warmUp = std::max(1L, repetitions / 8);
       for (Sum sum : {Two, Ten}) {
          for (auto& contender : contenders)
             std::fill_n(contender->buffer(3), n, std::nan(""));
-         std::vector<double> samples[Count];
-         for (int t = 0; t < options.trials; ++t) {
-            for (int k = 0; k < Count; ++k) {
-               const int w = (k + t) % Count;
-               contenders[w]->run(sum, 1);
-               const std::uint64_t start = readTsc();
-               contenders[w]->run(sum, repetitions);
-               const std::uint64_t stop = readTsc();
-               samples[w].push_back(static_cast<double>(stop - start) /
-                                    (static_cast<double>(repetitions) * n));
+         // The two protocols take turns: the trials of protocol 1 in as many
+         // blocks as protocol 2 has rounds, each block followed by one round,
+         // so that both sample the same stretch of the machine's load.
+         std::vector<double> samples[Count], stretches[Count];
+         const int blocks = std::max(1, std::min(options.rounds, options.trials));
+         int t = 0;
+         for (int block = 0; block < blocks; ++block) {
+            for (; t < (block + 1) * options.trials / blocks; ++t) {
+               for (int k = 0; k < Count; ++k) {
+                  const int w = (k + t) % Count;
+                  contenders[w]->run(sum, warmUp);
+                  const std::uint64_t start = readTsc();
+                  contenders[w]->run(sum, repetitions);
+                  const std::uint64_t stop = readTsc();
+                  samples[w].push_back(static_cast<double>(stop - start) /
+                                       (static_cast<double>(repetitions) * n));
+               }
+            }
+            for (int r = block; r < options.rounds && r < (block + 1) * options.rounds / blocks;
+                 ++r) {
+               for (int k = 0; k < Count; ++k) {
+                  const int w = (2 * Count - 1 - k + r) % Count;
+                  // As many repetitions as last StretchSeconds by the trials
+                  // so far.
+                  const double perRepetition = summarise(samples[w]).median * n / tscHz;
+                  const long length = std::max(1L, std::lround(StretchSeconds / perRepetition));
+                  contenders[w]->run(sum, std::max(1L, length / 8));
+                  const double start = seconds();
+                  contenders[w]->run(sum, length);
+                  const double stop = seconds();
+                  stretches[w].push_back((stop - start) * tscHz /
+                                         (static_cast<double>(length) * n));
+               }
             }
          }
+         for (int w = 0; w < Count; ++w) {
+            cells[sum][s][w] = summarise(samples[w]);
+            second[sum][s][w] = summarise(stretches[w]);
+            for (int trial = 0; trial < options.trials; ++trial)
+               ratios[sum][s][w].push_back(samples[ZKR_ET][trial] / samples[w][trial]);
+         }
+
          const double expected = reference(sum, FillA, FillB, FillC);
          for (int w = 0; w < Count; ++w) {
             const double* out = contenders[w]->buffer(3);
@@ -716,57 +858,106 @@ int main(int argc, char** argv) {
                   fail(std::string(Names[w]) + ", " + SumNames[sum] + ", size " +
                        std::to_string(n) + ": element " + std::to_string(i) + " is " +
                        std::to_string(out[i]) + ", expected " + std::to_string(expected));
-            cells[sum][s][w] = summarise(samples[w]);
-            for (int t = 0; t < options.trials; ++t)
-               ratios[sum][s][w].push_back(samples[ZKR_ET][t] / samples[w][t]);
          }
       }
    }
+   const double clockAfter = coreClockOverTsc();
+   const double clock = (clockBefore + clockAfter) / 2;
 
-   std::printf("# vecsum-peers\n\n"
-               "Median TSC cycles per element over %d trials per cell, +- the interquartile "
-               "range in %% of the median. A trial runs every contender once, in an order that "
-               "rotates from trial to trial, each timing max(1, %ld / size) repetitions after "
-               "one untimed one. A ratio is the median over the trials of ZKR's time over the "
-               "other's in the same trial; the best peer is the one of Eigen, std::valarray, "
-               "xtensor and Armadillo with the lowest median. Pinned to core %d. Compiler: "
-               "%s.\n",
-               options.trials, ElementsPerTrial, core, __VERSION__);
-   int aheadOfPeers = 0, nearKernel = 0, nearKernelSmall = 0;
-   for (Sum sum : {Two, Ten}) {
-      std::printf("\n## %s\n\n| contender |", SumNames[sum]);
+   std::printf(
+       "# vecsum-peers\n\n"
+       "Compiler: %s. Pinned to core %d. Core clock / time-stamp counter: %.3f before the "
+       "measurements, %.3f after (a chain of dependent additions timed with the counter); "
+       "the counter runs at %.0f MHz.\n\n"
+       "Protocol 1: %d trials per cell; a trial runs every contender once, in an order that "
+       "rotates from trial to trial, each timing max(1, %ld / size) repetitions with the "
+       "counter after an untimed eighth of that. A figure is the median in TSC cycles per "
+       "element, +- the interquartile range in %% of the median. A ratio is the median over "
+       "the trials of ZKR's time over the other's in the same trial, +- the interquartile "
+       "range of those ratios; the best other contender is the one of Eigen, std::valarray, "
+       "xtensor, Armadillo and the plain loop with the lowest median.\n\n"
+       "Protocol 2: %d rounds per cell; a round runs every contender once, in the reverse "
+       "rotation, for one stretch of about %.0f ms timed with the system's monotonic clock "
+       "(converted to counter cycles); a figure is the median over the rounds. The protocols "
+       "take turns within a cell: a block of trials, a round, a block of trials, ...\n\n"
+       "Floor: the least core cycles per element, assuming per core cycle %.0f vector loads, "
+       "%.0f vector store and %.0f vector additions of %.0f doubles each, from L1: 2 vectors: "
+       "2 loads, 1 store, 1 addition per element, %.3f core cycles = %.3f TSC cycles; "
+       "10 vectors: 3 distinct loads, 1 store, 9 additions, %.3f core cycles = %.3f TSC "
+       "cycles (at the mean clock ratio %.3f). %% of floor is floor / figure; at 2000 and 5000 "
+       "elements the four vectors (64 and 160 KB) exceed L1 and the figure includes L2 "
+       "traffic.\n",
+       compiler(), core, clockBefore, clockAfter, tscHz / 1e6, options.trials, ElementsPerTrial,
+       options.rounds, 1000 * StretchSeconds, LoadsPerCycle, StoresPerCycle, AddsPerCycle,
+       DoublesPerVector, floorCoreCycles(Two), floorCoreCycles(Two) / clock, floorCoreCycles(Ten),
+       floorCoreCycles(Ten) / clock, clock);
+
+   int aheadOfOthers = 0, nearKernel = 0, nearKernelSmall = 0, agreeing = 0, compared = 0;
+   double worstAgreement = 0;
+   std::string worstCell;
+   const auto header = [](const char* what) {
+      std::printf("\n%s\n\n| contender |", what);
       for (int n : Sizes)
          std::printf(" %d |", n);
       std::printf("\n|---|");
       for (int s = 0; s < SizeCount; ++s)
          std::printf("---|");
       std::printf("\n");
+   };
+   for (Sum sum : {Two, Ten}) {
+      const double floorTsc = floorCoreCycles(sum) / clock;
+      std::printf("\n## %s\n", SumNames[sum]);
+      header("Protocol 1, median TSC cycles per element:");
       for (int w = 0; w < Count; ++w) {
          std::printf("| %s |", Names[w]);
          for (int s = 0; s < SizeCount; ++s)
             std::printf(" %.3f +-%.0f%% |", cells[sum][s][w].median, 100 * cells[sum][s][w].spread);
          std::printf("\n");
       }
-      std::printf("| ZKR / best peer |");
+      std::printf("| ZKR / best other |");
       for (int s = 0; s < SizeCount; ++s) {
-         int best = EIGEN;
-         for (int w = EIGEN; w <= ARMADILLO; ++w)
-            if (cells[sum][s][w].median < cells[sum][s][best].median)
-               best = w;
-         const double ratio = summarise(ratios[sum][s][best]).median;
-         aheadOfPeers += ratio <= 1.0;
-         std::printf(" %.3f (%s) |", ratio, Names[best]);
+         const int best = bestOther(cells[sum][s]);
+         const Cell ratio = summarise(ratios[sum][s][best]);
+         aheadOfOthers += ratio.median <= 1.0;
+         std::printf(" %.3f +-%.0f%% (%s) |", ratio.median, 100 * ratio.spread, Names[best]);
       }
       std::printf("\n| ZKR / AVX2 kernel |");
       for (int s = 0; s < SizeCount; ++s) {
-         const double ratio = summarise(ratios[sum][s][AVX2]).median;
+         const Cell ratio = summarise(ratios[sum][s][AVX2]);
          if (Sizes[s] == 10)
-            nearKernelSmall += ratio <= 1.25;
+            nearKernelSmall += ratio.median <= 1.15;
          else
-            nearKernel += ratio <= 1.10;
-         std::printf(" %.3f |", ratio);
+            nearKernel += ratio.median <= 1.05;
+         std::printf(" %.3f +-%.0f%% |", ratio.median, 100 * ratio.spread);
       }
       std::printf("\n");
+
+      header("% of floor (protocol 1):");
+      for (int w = 0; w < Count; ++w) {
+         std::printf("| %s |", Names[w]);
+         for (int s = 0; s < SizeCount; ++s)
+            std::printf(" %.0f%% |", 100 * floorTsc / cells[sum][s][w].median);
+         std::printf("\n");
+      }
+
+      if (options.rounds > 0) {
+         header("Protocol 2, median TSC cycles per element (protocol 2 / protocol 1):");
+         for (int w = 0; w < Count; ++w) {
+            std::printf("| %s |", Names[w]);
+            for (int s = 0; s < SizeCount; ++s) {
+               const double agreement = second[sum][s][w].median / cells[sum][s][w].median;
+               ++compared;
+               agreeing += std::fabs(agreement - 1) <= 0.05;
+               if (std::fabs(agreement - 1) > worstAgreement) {
+                  worstAgreement = std::fabs(agreement - 1);
+                  worstCell = std::string(Names[w]) + ", " + (sum == Two ? "2" : "10") +
+                              " vectors, size " + std::to_string(Sizes[s]);
+               }
+               std::printf(" %.3f (%.3f) |", second[sum][s][w].median, agreement);
+            }
+            std::printf("\n");
+         }
+      }
    }
 
    std::printf("\n## Buffers and order of additions\n\n"
@@ -785,10 +976,14 @@ int main(int argc, char** argv) {
                       ? "NO in one sum: the results differ in the last bits"
                       : "NO: the results differ in the last bits");
    }
-   std::printf("\nGoals: ZKR at or below the best peer in %d of 12 cells; within 1.10x the AVX2 "
-               "kernel in %d of 10 cells of sizes 100 to 5000; within 1.25x at size 10 in %d "
-               "of 2.\n",
-               aheadOfPeers, nearKernel, nearKernelSmall);
+   std::printf("\nGoals: ZKR at or below the best other contender in %d of 12 cells; within "
+               "1.05x the AVX2 kernel in %d of 10 cells of sizes 100 to 5000; within 1.15x at "
+               "size 10 in %d of 2.\n",
+               aheadOfOthers, nearKernel, nearKernelSmall);
+   if (options.rounds > 0)
+      std::printf("Protocol 2 within 5%% of protocol 1 in %d of %d cells; the largest "
+                  "difference %.1f%% (%s).\n",
+                  agreeing, compared, 100 * worstAgreement, worstCell.c_str());
    std::printf("All results checked: 4.5 and 91.5 in every element.\n");
    return 0;
 }

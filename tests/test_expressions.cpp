@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -171,6 +175,194 @@ TEST(EvaluateFor, KeptExpressionReadsTheCurrentElements) {
    x[2] = 100.0;
    destination.evaluateFor(sum);
    EXPECT_EQ(out, (std::vector<double>{3.0, 3.0, 102.0, 3.0}));
+}
+
+// The blocked evaluation against the element-by-element loop, around every
+// block boundary: destinations of 0 to 70 elements (the main loop takes 16
+// doubles a step, the remainder 8, 4, 2 and 1), at every misalignment of the
+// destination and the operands within a 32-byte vector, with operands whose
+// sums depend on the order of the additions.
+template <typename Value>
+struct Buffers {
+   // Room for any offset of 0 to 7 elements before the data, and a guard of
+   // sentinels after it.
+   static constexpr int lead = 8, guard = 8;
+
+   Buffers(int size, int operands, unsigned seed)
+       : size(size) {
+      std::mt19937_64 random(seed);
+      for (int k = 0; k <= operands; ++k) {
+         storage.emplace_back(lead + size + guard);
+         for (Value& v : storage.back())
+            v = value(random);
+      }
+   }
+
+   // Values of many magnitudes, so that regrouping any two additions changes
+   // the result; small integers for integer types.
+   static Value value(std::mt19937_64& random) {
+      if constexpr (std::is_floating_point_v<Value>) {
+         std::uniform_real_distribution<Value> mantissa(-1, 1);
+         std::uniform_int_distribution<int> exponent(-40, 40);
+         return std::ldexp(mantissa(random), exponent(random));
+      } else {
+         return static_cast<Value>(std::uniform_int_distribution<int>(-1000, 1000)(random));
+      }
+   }
+
+   Value* at(int which, int offset) { return storage[which].data() + lead - offset; }
+
+   int size;
+   std::vector<std::vector<Value>> storage; // the destination last
+};
+
+template <typename Value>
+bool sameValue(Value x, Value y) {
+   return std::memcmp(&x, &y, sizeof(Value)) == 0;
+}
+
+// Checks one evaluation of `sum` into `destination`: element i must be
+// `expected(i)`, and nothing around the destination may change.
+template <typename Value, typename Expected>
+void expectElements(const std::vector<Value>& before, const std::vector<Value>& after,
+                    const Value* storage, const Value* destination, int size,
+                    const Expected& expected, const std::string& what) {
+   const std::ptrdiff_t first = destination - storage;
+   for (std::ptrdiff_t j = 0; j < static_cast<std::ptrdiff_t>(after.size()); ++j) {
+      const bool inside = j >= first && j < first + size;
+      const Value want = inside ? expected(static_cast<int>(j - first)) : before[j];
+      ASSERT_TRUE(sameValue(after[j], want))
+          << what << ", index " << j - first << (inside ? "" : " (outside the destination)");
+   }
+}
+
+template <typename Value>
+void checkAroundBlocks() {
+   using ValueView = ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int>;
+   for (int size = 0; size <= 70; ++size) {
+      // Offsets in elements from a 64-byte boundary: destination, then
+      // operands; every residue of one 32-byte vector shows up.
+      for (int shift = 0; shift < 8; ++shift) {
+         const int destinationOffset = shift % 4, aOffset = (shift * 3) % 8, bOffset = 7 - shift;
+         Buffers<Value> buffers(size, 3, 100 * size + shift);
+         const Value* a = buffers.at(0, aOffset);
+         const Value* b = buffers.at(1, bOffset);
+         const Value* c = buffers.at(2, 0);
+         Value* out = buffers.at(3, destinationOffset);
+         const ValueView va(const_cast<Value*>(a), size), vb(const_cast<Value*>(b), size),
+             vc(const_cast<Value*>(c), size);
+         ValueView destination(out, size);
+         const std::string what = "size " + std::to_string(size) + ", shift " +
+                                  std::to_string(shift) + ", " + typeid(Value).name();
+
+         auto before = buffers.storage[3];
+         destination.evaluateFor(va + vb);
+         expectElements(
+             before, buffers.storage[3], buffers.storage[3].data(), out, size,
+             [&](int i) -> Value { return a[i] + b[i]; }, what + ", 2 terms");
+         before = buffers.storage[3];
+         destination.evaluateFor(va + vb + vc + vc + vb + vb + va + vc + vb + va);
+         expectElements(
+             before, buffers.storage[3], buffers.storage[3].data(), out, size,
+             [&](int i) -> Value {
+                Value s = a[i];
+                for (const Value* p : {b, c, c, b, b, a, c, b, a})
+                   s = s + p[i];
+                return s;
+             },
+             what + ", 10 terms");
+         before = buffers.storage[3];
+         destination.evaluateFor(vc);
+         expectElements(
+             before, buffers.storage[3], buffers.storage[3].data(), out, size,
+             [&](int i) { return c[i]; }, what + ", a copy");
+      }
+   }
+}
+
+TEST(EvaluateFor, BlocksOfAnySizeAndAlignmentGiveTheSequentialBits) {
+   checkAroundBlocks<double>();
+   checkAroundBlocks<float>();
+   checkAroundBlocks<int>();
+   checkAroundBlocks<long long>();
+}
+
+// Ten distinct operands, each at its own misalignment, and a chain whose
+// partial sums cancel: an addition regrouped or carried in wider precision
+// shows up in the result.
+TEST(EvaluateFor, TenDistinctOperandsAddFromTheLeft) {
+   constexpr int terms = 10;
+   for (int size : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 515}) {
+      Buffers<double> buffers(size, terms, 7 + size);
+      const double* p[terms];
+      for (int k = 0; k < terms; ++k)
+         p[k] = buffers.at(k, k % 8);
+      // Element 0: 1 + 1e16 - 1e16 + ... is 0 from the left, not 1.
+      const_cast<double*>(p[0])[0] = 1.0;
+      const_cast<double*>(p[1])[0] = 1e16;
+      const_cast<double*>(p[2])[0] = -1e16;
+      // The last element: 0.1 + 0.2 + 0.3 differs from 0.1 + (0.2 + 0.3).
+      const_cast<double*>(p[7])[size - 1] = 0.1;
+      const_cast<double*>(p[8])[size - 1] = 0.2;
+      const_cast<double*>(p[9])[size - 1] = 0.3;
+      auto v = [&](int k) { return View(const_cast<double*>(p[k]), size); };
+      double* out = buffers.at(terms, 1);
+      const auto before = buffers.storage[terms];
+      View(out, size).evaluateFor(v(0) + v(1) + v(2) + v(3) + v(4) + v(5) + v(6) + v(7) + v(8) +
+                                  v(9));
+      expectElements(
+          before, buffers.storage[terms], buffers.storage[terms].data(), out, size,
+          [&](int i) {
+             double s = p[0][i];
+             for (int k = 1; k < terms; ++k)
+                s += p[k][i];
+             return s;
+          },
+          "size " + std::to_string(size));
+      // (1 + 1e16) - 1e16 is exactly 0, so element 0 is the sum of the other
+      // seven from the left; 1e16 - 1e16 first would leave 1 more.
+      double rest = p[3][0];
+      for (int k = 4; k < terms; ++k)
+         rest += p[k][0];
+      EXPECT_TRUE(sameBits(out[0], rest)) << "size " << size;
+   }
+}
+
+// The destination inside the storage of one of the operands of a long chain,
+// shifted by -20 to 20 elements, at sizes around the blocks: every overlap
+// must give the element-by-element result, whichever operand overlaps.
+TEST(EvaluateFor, OverlapWithAnyOperandOfAChainGivesTheSequentialResult) {
+   constexpr int margin = 24;
+   for (int size : {1, 3, 4, 5, 8, 13, 16, 17, 33, 70}) {
+      for (int which = 0; which < 3; ++which) {
+         for (int offset = -20; offset <= 20; ++offset) {
+            auto shared = randomValues(size + 2 * margin, 30 + size);
+            const auto p = randomValues(size, 31), q = randomValues(size, 32);
+            auto expected = shared;
+            double* const sharedOut = expected.data() + margin;
+            const double* const sharedIn = expected.data() + margin + offset;
+            for (int i = 0; i < size; ++i) {
+               const double operand = sharedIn[i];
+               const double x = which == 0 ? operand : p[i];
+               const double y = which == 1 ? operand : q[i];
+               const double z = which == 2 ? operand : p[i];
+               sharedOut[i] = x + y + z + y + x;
+            }
+            View destination(shared.data() + margin, size);
+            const View overlapping(shared.data() + margin + offset, size);
+            const View vp(const_cast<double*>(p.data()), size),
+                vq(const_cast<double*>(q.data()), size);
+            const View x = which == 0 ? overlapping : vp;
+            const View y = which == 1 ? overlapping : vq;
+            const View z = which == 2 ? overlapping : vp;
+            destination.evaluateFor(x + y + z + y + x);
+            for (std::size_t i = 0; i < shared.size(); ++i)
+               ASSERT_TRUE(sameBits(shared[i], expected[i]))
+                   << "size " << size << ", operand " << which << ", offset " << offset
+                   << ", index " << static_cast<int>(i) - margin;
+         }
+      }
+   }
 }
 
 // An expression type that gives elements but does not list its operands is

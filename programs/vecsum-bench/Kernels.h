@@ -83,8 +83,7 @@ struct Kernel<DynamicVectors, TenVectors> {
       const View a(o.a.getData(), o.a.getSize());
       const View b(o.b.getData(), o.b.getSize());
       const View c(o.c.getData(), o.c.getSize());
-      View(o.result.getData(), o.result.getSize())
-          .evaluateFor(a + b + c + c + b + b + a + c + b + a);
+      o.destination.evaluateFor(a + b + c + c + b + b + a + c + b + a);
    }
 };
 

@@ -26,10 +26,10 @@ long double median(std::vector<long double> values) {
    return vecsum::Statistics(std::move(values)).median();
 }
 
-// The limit that "dynamic vectors" is held to: 15% over "pure c" at size 10,
+// The limit that "dynamic vectors" is held to: 10% over "pure c" at size 10,
 // where the fixed cost of a call dominates, 5% at every other size.
 double limit(int size) {
-   return Benchmark::sizes[size] == 10 ? 1.15 : 1.05;
+   return Benchmark::sizes[size] == 10 ? 1.10 : 1.05;
 }
 
 template <vecsum::Sum sum>

@@ -146,6 +146,30 @@ TEST(Kernels, AddInTheOrderABCCBBACBAFromTheLeft) {
    EXPECT_EQ(bits(stdResult10.data()), bits(expected10.data())) << "overloaded ops., 10 vectors";
 }
 
+// "dynamic vectors" evaluates into the destination view that the measurement
+// made before it started, for both sums; it makes no view of `result` of its
+// own inside the timed stretch.
+TEST(Kernels, DynamicVectorsEvaluateIntoTheViewMadeBeforehand) {
+   constexpr int n = 21;
+   vecsum::Vector a(n), b(n), c(n), result(n);
+   std::vector<double> stdA(n, 1.5), stdB(n, 3.0), stdC(n, 25.0), stdResult2(n), stdResult10(n);
+   for (int i = 0; i < n; ++i) {
+      a.getData()[i] = 1.5;
+      b.getData()[i] = 3.0;
+      c.getData()[i] = 25.0;
+      result.getData()[i] = -1.0;
+   }
+   std::vector<double> elsewhere(n, 0.0);
+   vecsum::Operands o{a,    b,    c,    result,     vecsum::View(elsewhere.data(), n),
+                      stdA, stdB, stdC, stdResult2, stdResult10};
+   using namespace vecsum;
+   Kernel<DynamicVectors, TwoVectors>::run(o);
+   EXPECT_EQ(elsewhere, std::vector<double>(n, 4.5));
+   Kernel<DynamicVectors, TenVectors>::run(o);
+   EXPECT_EQ(elsewhere, std::vector<double>(n, 91.5));
+   EXPECT_EQ(elements(result), std::vector<double>(n, -1.0)) << "result itself is not written";
+}
+
 // Each style's timer is reset before each measurement: a short measurement
 // after a long one reads only its own interval.
 TEST(Kernels, EachReadingCoversOneMeasurementOnly) {

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace ZKR {
+namespace Containers {
+
+// The blocked evaluation of an expression over views of type View (a
+// VectorView): the one hot loop of the expression templates.
+//
+// A BlockEvaluator mirrors the expression tree with nothing but the operand
+// pointers: a leaf keeps the element pointer of its view, a node the
+// evaluators of its two operands (read through getLeft() and getRight()). It
+// is made once, before the loop, so the pointers are read once and live in
+// registers; the expression itself is never copied. load() gives a block of
+// consecutive elements of the expression as vectors of the compilers' generic
+// vector extension (vector_size), the operands added in the order of the
+// tree, left before right, exactly as operator[] adds them element by
+// element: the vector additions are the same IEEE additions, lane by lane.
+//
+// The code does not depend on the auto-vectoriser: every block is written as
+// vector operations, loads and stores are unaligned memcpy's of whole vectors,
+// so g++ and clang++ both emit the same 256-bit loads, additions and stores,
+// and neither adds tests of its own for overlapping pointers (the caller has
+// made the one test that matters, see VectorView::evaluateFor).
+//
+// Only for GCC-compatible compilers; VectorView falls back to an element loop
+// elsewhere.
+template <typename View, typename Expression>
+class BlockEvaluator {
+   using Value = typename View::ValueType;
+
+public:
+   // Bytes of the widest vector used: one 256-bit register.
+   static constexpr int VectorBytes = 32;
+   // Elements per vector.
+   static constexpr int Width = VectorBytes / sizeof(Value);
+   // Elements per step of the main loop: four vectors.
+   static constexpr int Step = 4 * Width;
+   static constexpr int StepBytes = Step * sizeof(Value);
+
+   // Count consecutive elements of type Value as one vector; a plain value
+   // for one element.
+   template <int Count>
+   struct Vector {
+      typedef Value Type __attribute__((vector_size(Count * sizeof(Value))));
+   };
+
+   // Count consecutive elements as Count / Width vectors of Width elements
+   // (one vector of Count elements if that is no more than Width). Every
+   // operation on a block is written part after part, so the code of a block
+   // of four vectors interleaves four independent chains of additions: the
+   // order in which they can run, so the core keeps both of its adders busy
+   // without looking far ahead. (One chain after the other, 10-term sums
+   // built with clang++ ran 5% slower from L1 on Zen 3; g++ lays the chains
+   // out one after the other all the same. Vectors wider than 256 bits
+   // instead would change the calling convention, which the compilers warn
+   // about.)
+   template <int Count>
+   struct Block {
+      static constexpr int Parts = Count > Width ? Count / Width : 1;
+      static constexpr int PartSize = Count > Width ? Width : Count;
+      using Part = std::conditional_t<PartSize == 1, Value, typename Vector<PartSize>::Type>;
+      Part part[Parts];
+   };
+   // One block type for the evaluators of all nodes and leaves.
+   template <int Count>
+   using Elements = typename BlockEvaluator<View, View>::template Block<Count>;
+
+   explicit BlockEvaluator(const Expression& expression)
+       : operands(expression) {}
+
+   // Elements i to i + Count - 1 of the expression.
+   template <int Count>
+   __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+      if constexpr (isLeaf) {
+         Elements<Count> block;
+         eachPart<Count>([&](auto p) {
+            __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
+                             sizeof block.part[p]);
+         });
+         return block;
+      } else {
+         Elements<Count> sum = operands.left.template load<Count>(i);
+         const Elements<Count> right = operands.right.template load<Count>(i);
+         eachPart<Count>([&](auto p) { sum.part[p] = sum.part[p] + right.part[p]; });
+         return sum;
+      }
+   }
+
+   // The number of views in the expression.
+   static constexpr int leaves() {
+      if constexpr (isLeaf)
+         return 1;
+      else
+         return decltype(Operands<Expression>::left)::leaves() +
+                decltype(Operands<Expression>::right)::leaves();
+   }
+
+   // Element i of the expression.
+   __attribute__((always_inline)) Value element(std::size_t i) const {
+      if constexpr (isLeaf)
+         return operands.data[i];
+      else
+         return operands.left.element(i) + operands.right.element(i);
+   }
+
+   // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
+   // block in increasing order; each block (at most Step elements) is read in
+   // full before it is stored. The result is that of the element-by-element
+   // loop whenever no operand starts 1 to StepBytes - 1 bytes before `out`.
+   __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
+      std::size_t i = 0;
+      // Short sums skip the loop altogether and go straight to the remainder.
+      if (n >= Step) {
+         const std::size_t last = n - Step;
+         do {
+            put<Step>(out, i);
+            i += Step;
+         } while (i <= last);
+      }
+      // The n % Step elements left: straight-line code, one test for each bit
+      // of the count, blocks of half a step, a quarter, ..., one element.
+      rest<Step / 2>(out, i, n - i);
+   }
+
+   // The same, one element after the other, for a destination that overlaps
+   // an operand. Rare, so kept small: the empty statement on the index keeps
+   // the compiler from vectorising this loop behind overlap tests of its own.
+   // Inline all the same: an expression or evaluator passed to a function out
+   // of line would have to be built in memory before every test.
+   __attribute__((always_inline)) void evaluateInOrder(Value* out, std::size_t n) const {
+      for (std::size_t i = 0; i < n; ++i) {
+         out[i] = element(i);
+         __asm__("" : "+r"(i));
+      }
+   }
+
+   // Whether no operand starts 1 to `reach` bytes before the destination,
+   // given base = reach - destination address: one addition and one
+   // comparison per operand. An operand d bytes before the destination gives
+   // data + base = reach - d, below reach exactly for 1 <= d <= reach; the
+   // same storage, storage after the destination and storage far before it
+   // (the sum wraps around) all give reach or more. Each test is expected to
+   // pass, and the code is laid out for the blocked loop.
+   bool operandsClear(std::size_t base, std::size_t reach) const {
+      if constexpr (isLeaf)
+         return __builtin_expect(reinterpret_cast<std::size_t>(operands.data) + base >= reach, 1);
+      else
+         return operands.left.operandsClear(base, reach) &&
+                operands.right.operandsClear(base, reach);
+   }
+
+private:
+   static constexpr bool isLeaf = std::is_same_v<Expression, View>;
+
+   // What the evaluator keeps of its expression: the element pointer of a
+   // view; the evaluators of the two operands of a node.
+   template <typename Of, typename = void>
+   struct Operands {
+      explicit Operands(const Of& node)
+          : left(node.getLeft())
+          , right(node.getRight()) {}
+      BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getLeft())>> left;
+      BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getRight())>> right;
+   };
+
+   template <typename Unused>
+   struct Operands<View, Unused> {
+      explicit Operands(const View& view)
+          : data(view.getData()) {}
+      const Value* data;
+   };
+
+   // Stores elements i to i + Count - 1. A sum of more than two views is
+   // evaluated a whole block at a time, its vectors interleaved (see Block);
+   // a sum of two, vector after vector, each stored as soon as it is
+   // computed, so that loads and stores alternate as in a plain loop. With
+   // all loads of a block first (or of two vectors), 2-term sums from L1 ran
+   // 20% slower with both compilers on Zen 3, though up to 7% faster from L2.
+   template <int Count>
+   __attribute__((always_inline)) void put(Value* out, std::size_t i) const {
+      if constexpr (leaves() > 2 || Count <= Width)
+         store<Count>(out, i);
+      else
+         eachPart<Count>([&](auto p) { store<Width>(out, i + p * Width); });
+   }
+
+   // Evaluates elements i to i + Count - 1 in full, then stores them.
+   template <int Count>
+   __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
+      const Elements<Count> block = load<Count>(i);
+      eachPart<Count>([&](auto p) {
+         __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
+                          sizeof block.part[p]);
+      });
+   }
+
+   // f(0), f(1), ..., one call per part of a block of Count elements, each
+   // with its part number as a constant: straight-line code, whatever the
+   // compiler's unrolling.
+   template <int Count, typename F>
+   __attribute__((always_inline)) static void eachPart(F f) {
+      eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
+   }
+
+   template <typename F, std::size_t... P>
+   __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
+      (f(std::integral_constant<std::size_t, P>()), ...);
+   }
+
+   // `left` elements from i on, left < 2 * Bit.
+   template <int Bit>
+   __attribute__((always_inline)) void rest(Value* out, std::size_t i, std::size_t left) const {
+      // Laid out as expected to run, falling through from one test to the
+      // next: taken jumps to blocks out of line cost more at small sizes.
+      if (__builtin_expect((left & Bit) != 0, 1)) {
+         put<Bit>(out, i);
+         i += Bit;
+      }
+      if constexpr (Bit > 1)
+         rest<Bit / 2>(out, i, left);
+   }
+
+   Operands<Expression> operands;
+};
+
+} // namespace Containers
+} // namespace ZKR

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
+#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/CompareChart.h"
 #include "programs/vecsum-report/CompareOptions.h"
 #include "programs/vecsum-report/CompareWriter.h"
@@ -30,9 +33,9 @@ public:
    // `argv[0]` is the word "compare". Returns the exit status.
    static int run(int argc, char** argv) {
       CompareOptions options;
-      const int status = options.parse(argc, argv);
-      if (status != CommandLine::proceed)
-         return status;
+      const int parsed = options.parse(argc, argv);
+      if (parsed != CommandLine::proceed)
+         return parsed;
 
       Readings origin;
       origin.processor = Context::processor();
@@ -41,7 +44,12 @@ public:
       std::vector<Readings> sides[2];
       std::string names[2];
       std::vector<Context::Note> notes;
+      // The chart's file: with --run opened before the first child starts,
+      // otherwise once the inputs are read.
+      std::optional<OutputFile> chart;
       if (options.runs > 0) {
+         if (!options.svg.empty() && !open(chart, options.svg))
+            return 1;
          notes = Context::stability();
          Context::warn(notes, program);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
@@ -49,7 +57,7 @@ public:
          const std::string failure = interleaver.take(origin);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
-            return 1;
+            return interleaver.interruption() != 0 ? 128 + interleaver.interruption() : 1;
          }
          sides[0] = interleaver.base();
          sides[1] = interleaver.fresh();
@@ -88,26 +96,35 @@ public:
       const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});
       const std::vector<Summary::Field> fields =
           context(options, sides[0], sides[1], names, comparison, notes);
-      if (!options.svg.empty()) {
-         std::ofstream out(options.svg, std::ios::binary);
-         if (out)
-            CompareChart::write(out, comparison, describe(options, sides[0], names[0]),
-                                describe(options, sides[1], names[1]), options.threshold,
-                                1 - options.alpha);
-         out.close();
-         if (!out) {
-            std::cerr << program << "cannot write " << options.svg << ": " << std::strerror(errno)
-                      << '\n';
-            return 1;
+      // A chart that cannot be written does not keep the comparison from
+      // standard output; the exit status tells of it.
+      int status = 0;
+      if (!options.svg.empty() && !chart)
+         open(chart, options.svg);
+      if (chart && chart->good()) {
+         std::ostringstream svg;
+         CompareChart::write(svg, comparison, describe(options, sides[0], names[0]),
+                             describe(options, sides[1], names[1]), options.threshold,
+                             1 - options.alpha);
+         if (!chart->write(svg.str()) || !chart->close()) {
+            std::cerr << program << chart->failure() << '\n';
+            status = 1;
          }
+      } else if (chart) {
+         status = 1; // named when it was opened
       }
+      std::ostringstream text;
       if (options.json)
-         CompareWriter::json(std::cout, comparison, fields);
+         CompareWriter::json(text, comparison, fields);
       else
-         CompareWriter::tsv(std::cout, comparison, fields);
-      std::cout.flush();
-      if (!std::cout)
+         CompareWriter::tsv(text, comparison, fields);
+      OutputFile out = OutputFile::standardOutput();
+      if (!out.write(text.str())) {
+         std::cerr << program << out.failure() << '\n';
          return 1;
+      }
+      if (status != 0)
+         return status;
       if (options.failSlower >= 0 && comparison.slowerThan(options.failSlower)) {
          std::cerr << program << "a cell is slower by more than "
                    << Format::number(options.failSlower) << "%\n";
@@ -118,6 +135,16 @@ public:
 
 private:
    static constexpr const char* program = "vecsum-report compare: ";
+
+   // Opens the file `path` for results into `file`; false after a message
+   // when that fails.
+   static bool open(std::optional<OutputFile>& file, const std::string& path) {
+      file.emplace(path);
+      if (file->good())
+         return true;
+      std::cerr << program << file->failure() << '\n';
+      return false;
+   }
 
    static bool read(const std::string& file, const std::string& name, const Readings& origin,
                     std::vector<Readings>& runs) {

@@ -48,7 +48,7 @@ public:
        "\n"
        "Exit status: 0; 3 when --fail-slower finds a slower cell; 2 for a wrong command\n"
        "line, a wrong input or unlike runs; 1 when a file cannot be written or a child\n"
-       "run fails.\n";
+       "run fails; 130 or 143 when SIGINT or SIGTERM stops --run.\n";
 
    double threshold = 2;
    double alpha = 0.05;

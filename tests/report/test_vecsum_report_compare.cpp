@@ -607,8 +607,11 @@ TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {
    const ProgramRun unwritable(
        {VECSUM_REPORT, "compare", "--svg", "no/such/dir/chart.svg", "base.txt", "new.txt"}, "",
        scratch.path());
+   // The comparison is written all the same.
    EXPECT_EQ(unwritable.status, 1);
-   EXPECT_EQ(unwritable.out, "");
+   EXPECT_EQ(unwritable.err, "vecsum-report compare: cannot write no/such/dir/chart.svg: No such "
+                             "file or directory\n");
+   EXPECT_NE(unwritable.out.find("\nall\tgeometric mean\tall\t6\t6\t"), std::string::npos);
 }
 
 TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {

@@ -4,13 +4,11 @@
 // runs the built program itself.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -179,11 +177,13 @@ TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
                             {VECSUM_REPORT, "--json", runs},
                             {VECSUM_REPORT, "--help"},
                             {VECSUM_REPORT, "--version"},
+                            {VECSUM_REPORT, "compare", runs, runs},
                             {VECSUM_STYLES, "--help"}};
    for (const Command& arguments : cases) {
       const Command rest(arguments.begin() + 1, arguments.end());
       const ProgramRun run(shell("exec \"$0\" \"$@\" > /dev/full", arguments.front(), rest));
-      const std::string name = programName(arguments.front());
+      const std::string name =
+          programName(arguments.front()) + (arguments[1] == "compare" ? " compare" : "");
       EXPECT_EQ(run.status, 1) << name << ' ' << arguments[1];
       EXPECT_EQ(run.err, name + ": cannot write standard output: No space left on device\n")
           << arguments[1];
@@ -320,18 +320,6 @@ TEST(VecsumReportFailures, AStopIsAskedBeforeEveryMeasurement) {
    asked = 0;
    EXPECT_TRUE(benchmark.run(results, 2, [&] { return ++asked > 0; }));
    EXPECT_EQ(asked, 36);
-}
-
-// Waits until `done()` or a minute has passed.
-template <typename Done>
-bool waitFor(Done done) {
-   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-   while (!done()) {
-      if (std::chrono::steady_clock::now() > until)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-   }
-   return true;
 }
 
 // Whether the file `path` holds one whole block of saved readings at least.

@@ -3,6 +3,8 @@
 // two builds, log how they were started and fail on purpose.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 namespace {
 
 using namespace vecsum;
+using Command = std::vector<std::string>;
 
 // A script `name` in `scratch` that logs "name ARGUMENTS" to calls.log,
 // counts its calls in name.count, and then runs `body` (with $n its call
@@ -163,6 +166,84 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
    EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
                           "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
                           "runs in n.txt\n");
+}
+
+TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
+   const struct {
+      const char* option;
+      const char* message;
+   } cases[] = {
+       {"--save-base", "cannot write nodir/x: No such file or directory; no run taken"},
+       {"--save-new", "cannot write nodir/x: No such file or directory; no run taken"},
+       {"--svg", "cannot write nodir/x: No such file or directory"},
+   };
+   for (const auto& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      scratch.write("old.txt", "readings of yesterday\n");
+      const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+      // The other side, or the base, saved over a file that is there.
+      const char* other = std::string(c.option) == "--save-base" ? "--save-new" : "--save-base";
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                            base, "--new", fresh, other, "old.txt", c.option, "nodir/x"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, 1) << c.option;
+      EXPECT_EQ(run.out, "") << c.option;
+      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      // No child was started, and a file that was there keeps what it held.
+      EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << c.option;
+      EXPECT_EQ(scratch.read("old.txt"), "readings of yesterday\n") << c.option;
+   }
+}
+
+TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const Command runs = {"--run", "1", "--repetitions", "7", "--base", base, "--new", fresh};
+   for (const Command& inputs : {Command{"base-run.txt", "new-run.txt"}, runs}) {
+      Command command = {VECSUM_REPORT, "compare", "--svg", "/dev/full"};
+      command.insert(command.end(), inputs.begin(), inputs.end());
+      const ProgramRun run(command, "", scratch.path());
+      EXPECT_EQ(run.status, 1) << inputs.front();
+      EXPECT_EQ(run.err,
+                "vecsum-report compare: cannot write /dev/full: No space left on device\n");
+      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t1\t1\t"), std::string::npos)
+          << inputs.front() << run.out;
+   }
+}
+
+TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
+   // The new side's first run waits half a minute unless it is stopped,
+   // and notes that it was.
+   const std::string body = "trap 'kill $!; echo stopped > stopped.log; exit 143' TERM\n"
+                            "touch ready\n"
+                            "sleep 30 3>&- &\n"
+                            "wait\n";
+   for (const int signal : {SIGINT, SIGTERM}) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+      const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+      bool started = false;
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
+                           "", scratch.path(), [&](pid_t child) {
+                              started = waitFor(
+                                  [&] { return std::ifstream(scratch.path("ready")).good(); });
+                              kill(child, signal);
+                           });
+      ASSERT_TRUE(started) << name;
+      EXPECT_EQ(run.status, 128 + signal) << name << run.err;
+      EXPECT_EQ(run.out, "") << name;
+      EXPECT_EQ(run.err, "vecsum-report compare: interrupted by " + name +
+                             " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
+                             "run in b.txt, 0 new runs\n");
+      EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
+      EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
+      // The file made for the new runs, none of which finished, is gone.
+      EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good()) << name;
+   }
 }
 
 TEST(VecsumInterleave, RealBuildsAsChildren) {

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -64,10 +61,14 @@ public:
          names[0] = options.baseProgram;
          names[1] = options.newProgram;
       } else {
+         const ReadingsReader reader(origin);
          for (int side = 0; side < 2; ++side) {
             names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
-            if (!read(options.inputs[side], names[side], origin, sides[side]))
+            if (const std::string error = reader.read(options.inputs[side], sides[side]);
+                !error.empty()) {
+               std::cerr << program << error << '\n';
                return 2;
+            }
          }
       }
 
@@ -144,27 +145,6 @@ private:
          return true;
       std::cerr << program << file->failure() << '\n';
       return false;
-   }
-
-   static bool read(const std::string& file, const std::string& name, const Readings& origin,
-                    std::vector<Readings>& runs) {
-      const ReadingsReader reader(origin);
-      std::optional<ParseError> error;
-      if (file == "-") {
-         error = reader.read(std::cin, name, runs);
-      } else {
-         std::ifstream in(file, std::ios::binary);
-         if (!in) {
-            std::cerr << program << "cannot open " << file << ": " << std::strerror(errno) << '\n';
-            return false;
-         }
-         error = reader.read(in, name, runs);
-      }
-      if (error) {
-         std::cerr << program << error->message() << '\n';
-         return false;
-      }
-      return true;
    }
 
    // What a side is in the chart's subtitle: its name, and the values of the

@@ -107,6 +107,8 @@ public:
          if (inputs.size() != 2)
             return line.wrong("compare needs two inputs, BASE and NEW, found " +
                               std::to_string(inputs.size()));
+         if (inputs[0] == "-" && inputs[1] == "-")
+            return line.wrong("BASE and NEW cannot both be standard input (-)");
       }
       return CommandLine::proceed;
    }

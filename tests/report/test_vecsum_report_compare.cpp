@@ -558,6 +558,7 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
        {{"--run", "0", "--base", "x", "--new", "y"},
         "--run needs a whole number from 1 to 1000, found \"0\""},
        {{"--speed", "base.txt", "base.txt"}, "unknown option \"--speed\""},
+       {{"-", "-"}, "BASE and NEW cannot both be standard input (-)"},
    };
    for (const Case& c : cases) {
       std::vector<std::string> command = {VECSUM_REPORT, "compare"};
@@ -575,6 +576,9 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
    EXPECT_EQ(missing.status, 2);
    EXPECT_EQ(missing.err,
              "vecsum-report compare: cannot open missing.txt: No such file or directory\n");
+   const ProgramRun directory({VECSUM_REPORT, "compare", "base.txt", "."}, "", scratch.path());
+   EXPECT_EQ(directory.status, 2);
+   EXPECT_EQ(directory.err, "vecsum-report compare: cannot read .: it is a directory\n");
 }
 
 TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {

@@ -50,11 +50,14 @@ public:
          notes = Context::stability();
          Context::warn(notes, program);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
-                                 options.repetitions, options.saveBase, options.saveNew);
+                                 options.repetitions, options.saveBase, options.saveNew,
+                                 options.across);
          const std::string failure = interleaver.take(origin);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
-            return interleaver.interruption() != 0 ? 128 + interleaver.interruption() : 1;
+            if (interleaver.interruption() != 0)
+               return 128 + interleaver.interruption();
+            return interleaver.refused() ? 2 : 1;
          }
          sides[0] = interleaver.base();
          sides[1] = interleaver.fresh();
@@ -72,26 +75,11 @@ public:
          }
       }
 
-      const char* const labels[2] = {"BASE", "NEW"};
-      for (int side = 0; side < 2; ++side)
-         if (const auto difference = RunKeys::within(sides[side])) {
-            std::cerr << program << "the runs of " << labels[side] << " (" << names[side]
-                      << ") differ in " << difference->key << ": "
-                      << Format::quoted(difference->first) << " and "
-                      << Format::quoted(difference->second) << "; only runs alike in "
-                      << RunKeys::list() << " are pooled\n";
-            return 2;
-         }
-      bool refused = false;
-      for (const RunKeys::Difference& difference : RunKeys::between(sides[0], sides[1]))
-         if (!options.acrossKey(difference.key)) {
-            std::cerr << program << "BASE and NEW differ in " << difference.key << ": BASE "
-                      << Format::quoted(difference.first) << ", NEW "
-                      << Format::quoted(difference.second) << "; compare across it with --across "
-                      << difference.key << '\n';
-            refused = true;
-         }
-      if (refused)
+      const std::vector<std::string> unlike =
+          RunKeys::unlike(sides[0], sides[1], names, options.across);
+      for (const std::string& message : unlike)
+         std::cerr << program << message << '\n';
+      if (!unlike.empty())
          return 2;
 
       const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "programs/vecsum-report/ChildRun.h"
 #include "programs/vecsum-report/Readings.h"
 #include "programs/vecsum-report/ReadingsReader.h"
+#include "programs/vecsum-report/RunKeys.h"
 #include "programs/vecsum-report/SavedReadings.h"
 
 namespace vecsum {
@@ -25,7 +27,9 @@ namespace {
 // child `PROGRAM --run 1 --repetitions R --save /dev/fd/3` whose saved
 // readings come back through a pipe and are checked like any input; each is
 // appended to its side's file (if any) as soon as it is in. The files are
-// opened before the first child starts. The first child that fails stops
+// opened before the first child starts. Runs that may not be compared (see
+// RunKeys::unlike) stop everything as soon as they are in, with those taken
+// kept. The first child that fails stops
 // everything, the runs taken so far kept; so does SIGINT or SIGTERM, which
 // also stops the child that runs.
 class Interleaver {
@@ -39,10 +43,12 @@ public:
    };
 
    Interleaver(const std::string& baseProgram, const std::string& newProgram, int runs,
-               long repetitions, const std::string& saveBase, const std::string& saveNew)
+               long repetitions, const std::string& saveBase, const std::string& saveNew,
+               std::vector<std::string> across = {})
        : sides{{"base", baseProgram, saveBase, {}, {}}, {"new", newProgram, saveNew, {}, {}}}
        , runs(runs)
-       , repetitions(repetitions) {}
+       , repetitions(repetitions)
+       , across(std::move(across)) {}
 
    // The side of each of the 2N runs in turn: 0 for BASE, 1 for NEW.
    static std::vector<int> order(int runs) {
@@ -73,6 +79,9 @@ public:
 
    // Whether take() stopped because a file could not be written.
    bool failedToWrite() const { return writeFailed; }
+
+   // Whether take() stopped at runs that may not be compared.
+   bool refused() const { return unlike; }
 
    // The signal (SIGINT or SIGTERM) that stopped take(); 0 when none did.
    int interruption() const { return interrupted; }
@@ -130,6 +139,13 @@ private:
                return side.file->failure() + "; " + kept();
             }
          }
+         const std::string names[2] = {sides[0].program, sides[1].program};
+         const std::vector<std::string> refusals =
+             RunKeys::unlike(sides[0].runs, sides[1].runs, names, across);
+         if (!refusals.empty()) {
+            unlike = true;
+            return refusals.front() + "; " + kept();
+         }
       }
       for (Side& side : sides)
          if (side.file && !side.file->close()) {
@@ -182,7 +198,9 @@ private:
    Side sides[2];
    int runs;
    long repetitions;
+   std::vector<std::string> across;
    bool writeFailed = false;
+   bool unlike = false;
    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

@@ -52,12 +52,16 @@ void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
    }
 }
 
-std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
-   std::istringstream in(scratch.read(file));
+std::vector<Readings> readBack(const std::string& text) {
+   std::istringstream in(text);
    std::vector<Readings> runs;
-   const auto error = ReadingsReader(Readings()).read(in, file, runs);
+   const auto error = ReadingsReader(Readings()).read(in, "saved", runs);
    EXPECT_FALSE(error) << error->message();
-   return runs.size();
+   return runs;
+}
+
+std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
+   return readBack(scratch.read(file)).size();
 }
 
 TEST(VecsumInterleave, TheOrderIsABBAAndSoOn) {
@@ -244,6 +248,31 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       // The file made for the new runs, none of which finished, is gone.
       EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good()) << name;
    }
+}
+
+TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   // The new build's readings name another compiler.
+   const std::string body = "sed 's/^compiler\t.*/compiler\tOther 2.0/' new-run.txt >&3";
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   const Command command = {VECSUM_REPORT, "compare", "--run", "3",   "--repetitions", "7",
+                            "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
+   const ProgramRun refused(command, "", scratch.path());
+   EXPECT_EQ(refused.status, 2);
+   EXPECT_EQ(refused.out, "");
+   EXPECT_EQ(refused.err, "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
+                              readBack(scratch.read("base-run.txt")).front().compiler +
+                              "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
+                              "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
+   EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 2u);
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 1u);
+
+   Command across = command;
+   across.insert(across.begin() + 2, {"--across", "compiler"});
+   const ProgramRun compared(across, "", scratch.path());
+   EXPECT_EQ(compared.status, 0) << compared.err;
+   EXPECT_NE(compared.out.find("# new_compiler: Other 2.0\n"), std::string::npos) << compared.out;
 }
 
 TEST(VecsumInterleave, RealBuildsAsChildren) {

@@ -178,7 +178,8 @@ TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
                             {VECSUM_REPORT, "--help"},
                             {VECSUM_REPORT, "--version"},
                             {VECSUM_REPORT, "compare", runs, runs},
-                            {VECSUM_STYLES, "--help"}};
+                            {VECSUM_STYLES, "--help"},
+                            {VECSUM_STYLES, "--trials", "1", "--repetitions", "10"}};
    for (const Command& arguments : cases) {
       const Command rest(arguments.begin() + 1, arguments.end());
       const ProgramRun run(shell("exec \"$0\" \"$@\" > /dev/full", arguments.front(), rest));

@@ -301,13 +301,6 @@ std::vector<std::string> rows(const std::string& tsv) {
    return result;
 }
 
-std::string contextValue(const std::string& tsv, const std::string& key) {
-   for (const std::string& line : Samples::lines(tsv))
-      if (line.rfind("# " + key + ": ", 0) == 0)
-         return line.substr(key.size() + 4);
-   return "(none)";
-}
-
 TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    ScratchDirectory scratch;
    Draws draws(3);
@@ -347,11 +340,11 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    const std::vector<std::string> mean = fields(table[37]);
    EXPECT_EQ(std::vector<std::string>(mean.begin(), mean.begin() + 5),
              (std::vector<std::string>{"all", "geometric mean", "all", "10", "10"}));
-   EXPECT_EQ(contextValue(run.out, "runs_needed"), "4");
-   EXPECT_EQ(contextValue(run.out, "across"), "none");
-   EXPECT_EQ(contextValue(run.out, "compiler"), "Test compiler 1.0");
-   EXPECT_EQ(contextValue(run.out, "repetitions"), "1000");
-   EXPECT_EQ(contextValue(run.out, "base"), "base.txt");
+   EXPECT_EQ(Samples::contextValue(run.out, "runs_needed"), "4");
+   EXPECT_EQ(Samples::contextValue(run.out, "across"), "none");
+   EXPECT_EQ(Samples::contextValue(run.out, "compiler"), "Test compiler 1.0");
+   EXPECT_EQ(Samples::contextValue(run.out, "repetitions"), "1000");
+   EXPECT_EQ(Samples::contextValue(run.out, "base"), "base.txt");
 
    // The same as one JSON document.
    const ProgramRun json({VECSUM_REPORT, "compare", "--json", "base.txt", "new.txt"}, "",
@@ -472,10 +465,10 @@ TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {
           {VECSUM_REPORT, "compare", "--across", key.key, "base.txt", "other.txt"}, "",
           scratch.path());
       EXPECT_EQ(across.status, 0) << across.err;
-      EXPECT_EQ(contextValue(across.out, "across"), key.key);
-      EXPECT_EQ(contextValue(across.out, std::string("base_") + key.key), key.base);
-      EXPECT_EQ(contextValue(across.out, std::string("new_") + key.key), key.other);
-      EXPECT_EQ(contextValue(across.out, key.key), "(none)");
+      EXPECT_EQ(Samples::contextValue(across.out, "across"), key.key);
+      EXPECT_EQ(Samples::contextValue(across.out, std::string("base_") + key.key), key.base);
+      EXPECT_EQ(Samples::contextValue(across.out, std::string("new_") + key.key), key.other);
+      EXPECT_EQ(Samples::contextValue(across.out, key.key), "(none)");
       EXPECT_EQ(rows(across.out).size(), 38u);
 
       // Another key named does not excuse this one.

@@ -29,24 +29,6 @@ namespace {
 using namespace vecsum;
 using Command = std::vector<std::string>;
 
-// The runs in saved readings (or reports); fails the test when they do not
-// read back.
-std::vector<Readings> readBack(const std::string& text) {
-   std::istringstream in(text);
-   std::vector<Readings> runs;
-   const auto error = ReadingsReader(Readings()).read(in, "saved", runs);
-   EXPECT_FALSE(error) << error->message();
-   return runs;
-}
-
-// The value of the comment line "# key: value" of a summary.
-std::string contextLine(const std::string& summary, const std::string& key) {
-   for (const std::string& line : Samples::lines(summary))
-      if (line.rfind("# " + key + ": ", 0) == 0)
-         return line.substr(key.size() + 4);
-   return "(none)";
-}
-
 // The number of rows of a summary after its context lines ("# ...") and its
 // header row; 0 where the header is missing.
 std::size_t summaryRows(const std::string& out) {
@@ -256,7 +238,7 @@ TEST(VecsumReportFailures, AFailedChartLeavesTheSummary) {
       expectSummary(run.out);
    }
    // The readings of the run were saved all the same.
-   EXPECT_EQ(readBack(scratch.read("saved.txt")).size(), 1u);
+   EXPECT_EQ(Samples::readBack(scratch.read("saved.txt")).size(), 1u);
 }
 
 TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
@@ -267,7 +249,7 @@ TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
                       "taken so far are summarised\n");
    // The first run could not be saved: no point in measuring more.
    expectSummary(run.out);
-   EXPECT_EQ(contextLine(run.out, "runs"), "1");
+   EXPECT_EQ(Samples::contextValue(run.out, "runs"), "1");
 }
 
 TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
@@ -279,7 +261,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
        scratch.path());
    ASSERT_EQ(file.status, 0) << file.err;
    const std::string saved = scratch.read("saved.txt");
-   EXPECT_EQ(readBack(saved).size(), 2u);
+   EXPECT_EQ(Samples::readBack(saved).size(), 2u);
    // One block of one run for each run.
    EXPECT_EQ(Samples::lines(saved).size(), 2 * (8 + 36 + 1u));
 
@@ -291,7 +273,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
                           "", scratch.path());
    EXPECT_EQ(scratch.read("status.txt"), "0\n");
    EXPECT_EQ(piped.err, "");
-   const std::vector<Readings> runs = readBack(piped.out);
+   const std::vector<Readings> runs = Samples::readBack(piped.out);
    ASSERT_EQ(runs.size(), 2u);
    EXPECT_EQ(runs[1].repetitions, 10);
    EXPECT_GT(runs[1].results.cycles[1][2][5], 0);
@@ -348,7 +330,7 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
                            });
       ASSERT_TRUE(saved) << "the first run was not saved within a minute";
       EXPECT_EQ(run.status, 128 + interruption.signal) << interruption.name << run.err;
-      const std::vector<Readings> runs = readBack(scratch.read("runs.txt"));
+      const std::vector<Readings> runs = Samples::readBack(scratch.read("runs.txt"));
       ASSERT_GE(runs.size(), 1u);
       ASSERT_LE(runs.size(), 3u);
       const std::string finished = std::to_string(runs.size()) + " finished run" +
@@ -356,7 +338,7 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
       EXPECT_EQ(run.err, std::string("vecsum-report: interrupted by ") + interruption.name + ": " +
                              finished + "\n");
       // The summary holds the runs that were saved, and no other.
-      EXPECT_EQ(contextLine(run.out, "runs"), std::to_string(runs.size()));
+      EXPECT_EQ(Samples::contextValue(run.out, "runs"), std::to_string(runs.size()));
       EXPECT_EQ(summaryRows(run.out), 36u) << run.out;
       for (const Readings& taken : runs)
          for (int sum = 0; sum < Layout::sumCount; ++sum)

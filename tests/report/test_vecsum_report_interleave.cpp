@@ -52,16 +52,8 @@ void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
    }
 }
 
-std::vector<Readings> readBack(const std::string& text) {
-   std::istringstream in(text);
-   std::vector<Readings> runs;
-   const auto error = ReadingsReader(Readings()).read(in, "saved", runs);
-   EXPECT_FALSE(error) << error->message();
-   return runs;
-}
-
 std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
-   return readBack(scratch.read(file)).size();
+   return Samples::readBack(scratch.read(file)).size();
 }
 
 TEST(VecsumInterleave, TheOrderIsABBAAndSoOn) {
@@ -262,7 +254,7 @@ TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
    EXPECT_EQ(refused.status, 2);
    EXPECT_EQ(refused.out, "");
    EXPECT_EQ(refused.err, "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
-                              readBack(scratch.read("base-run.txt")).front().compiler +
+                              Samples::readBack(scratch.read("base-run.txt")).front().compiler +
                               "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
                               "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
    EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 2u);

@@ -90,4 +90,24 @@ public:
             return line.substr(key.size() + 4);
       return "(none)";
    }
+
+   // The fields of a tab-separated line; an empty last field counts too.
+   static std::vector<std::string> fields(const std::string& line) {
+      std::vector<std::string> result;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, '\t');)
+         result.push_back(field);
+      if (!line.empty() && line.back() == '\t')
+         result.push_back("");
+      return result;
+   }
+
+   // The lines of a table without its context lines ("# ...").
+   static std::vector<std::string> rows(const std::string& tsv) {
+      std::vector<std::string> result;
+      for (const std::string& line : lines(tsv))
+         if (line.rfind("# ", 0) != 0)
+            result.push_back(line);
+      return result;
+   }
 };

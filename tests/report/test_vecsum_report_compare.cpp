@@ -283,24 +283,6 @@ std::string save(const ScratchDirectory& scratch, const std::string& name,
    return scratch.write(name, out.str());
 }
 
-std::vector<std::string> fields(const std::string& line) {
-   std::vector<std::string> result;
-   std::istringstream in(line);
-   for (std::string field; std::getline(in, field, '\t');)
-      result.push_back(field);
-   if (!line.empty() && line.back() == '\t')
-      result.push_back("");
-   return result;
-}
-
-std::vector<std::string> rows(const std::string& tsv) {
-   std::vector<std::string> result;
-   for (const std::string& line : Samples::lines(tsv))
-      if (line.rfind("# ", 0) != 0)
-         result.push_back(line);
-   return result;
-}
-
 TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    ScratchDirectory scratch;
    Draws draws(3);
@@ -309,9 +291,9 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(run.err, "");
-   const std::vector<std::string> table = rows(run.out);
+   const std::vector<std::string> table = Samples::rows(run.out);
    ASSERT_EQ(table.size(), 1 + 36 + 1u);
-   const std::vector<std::string> header = fields(table[0]);
+   const std::vector<std::string> header = Samples::fields(table[0]);
    const std::vector<std::string> named = {"vectors",   "style",       "size",       "base_runs",
                                            "new_runs",  "base_median", "new_median", "ratio",
                                            "ratio_low", "ratio_high",  "p_value",    "verdict"};
@@ -321,7 +303,7 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
-            const std::vector<std::string> cells = fields(table[row++]);
+            const std::vector<std::string> cells = Samples::fields(table[row++]);
             ASSERT_EQ(cells.size(), header.size()) << table[row - 1];
             EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
             EXPECT_EQ(cells[1], Layout::styleName(style));
@@ -337,7 +319,7 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
             else
                EXPECT_NE(cells[11], "slower") << table[row - 1];
          }
-   const std::vector<std::string> mean = fields(table[37]);
+   const std::vector<std::string> mean = Samples::fields(table[37]);
    EXPECT_EQ(std::vector<std::string>(mean.begin(), mean.begin() + 5),
              (std::vector<std::string>{"all", "geometric mean", "all", "10", "10"}));
    EXPECT_EQ(Samples::contextValue(run.out, "runs_needed"), "4");
@@ -356,7 +338,7 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    EXPECT_EQ(document["context"]["runs_needed"].number, 4);
    ASSERT_EQ(document["cells"].items.size(), 36u);
    for (std::size_t i = 0; i < 36; ++i) {
-      const std::vector<std::string> cells = fields(table[i + 1]);
+      const std::vector<std::string> cells = Samples::fields(table[i + 1]);
       const Json& cell = document["cells"][i];
       for (std::size_t column = 0; column < header.size(); ++column) {
          const Json& value = cell[header[column]];
@@ -383,10 +365,10 @@ TEST(VecsumCompareProgram, TooFewRunsAreUnsureAndSayHowManyAreNeeded) {
    save(scratch, "new.txt", draws.runs(3, 0.01, -1, -1, -1, 1.5, true));
    const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
-   const std::vector<std::string> table = rows(run.out);
+   const std::vector<std::string> table = Samples::rows(run.out);
    ASSERT_EQ(table.size(), 38u);
    for (std::size_t i = 1; i < table.size(); ++i) {
-      const std::vector<std::string> cells = fields(table[i]);
+      const std::vector<std::string> cells = Samples::fields(table[i]);
       EXPECT_EQ(cells[11], "unsure") << table[i];
       EXPECT_EQ(cells.back(), "needs at least 4 runs a side") << table[i];
       EXPECT_EQ(cells[8], "NA");
@@ -418,7 +400,7 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
       command.insert(command.end(), c.arguments.begin(), c.arguments.end());
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, c.status) << c.arguments[0] << ' ' << c.arguments[1] << run.err;
-      EXPECT_EQ(rows(run.out).size(), 38u) << "the table is written either way";
+      EXPECT_EQ(Samples::rows(run.out).size(), 38u) << "the table is written either way";
       if (c.status == 3)
          EXPECT_EQ(run.err.rfind("vecsum-report compare: a cell is slower by more than ", 0), 0u)
              << run.err;
@@ -469,7 +451,7 @@ TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {
       EXPECT_EQ(Samples::contextValue(across.out, std::string("base_") + key.key), key.base);
       EXPECT_EQ(Samples::contextValue(across.out, std::string("new_") + key.key), key.other);
       EXPECT_EQ(Samples::contextValue(across.out, key.key), "(none)");
-      EXPECT_EQ(rows(across.out).size(), 38u);
+      EXPECT_EQ(Samples::rows(across.out).size(), 38u);
 
       // Another key named does not excuse this one.
       const char* otherKey = std::string(key.key) == "flags" ? "compiler" : "flags";

@@ -45,7 +45,7 @@ std::string script(const ScratchDirectory& scratch, const std::string& name,
 // One saved run of 7 repetitions for each side.
 void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
    Draws draws(31);
-   for (const char* name : {"base", "new", "bad", "dies", "killed", "silent", "junk"}) {
+   for (const char* name : {"base", "new", "bad", "dies", "killed", "silent", "junk", "flood"}) {
       std::ostringstream out;
       SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
       scratch.write(std::string(name) + "-run.txt", out.str());
@@ -114,6 +114,9 @@ TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
         "1\" (the start of saved readings), found end of input"},
        {"bad", "[ $n -eq 2 ] && { cat bad-run.txt bad-run.txt >&3; exit 0; }\ncat bad-run.txt >&3",
         "the new program ./bad (its run 2 of 3) wrote 2 runs, not one"},
+       {"flood", "[ $n -eq 2 ] && exec yes >&3\ncat flood-run.txt >&3",
+        "the new program ./flood (its run 2 of 3) wrote more than 1048576 bytes of readings, far "
+        "more than one run"},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;

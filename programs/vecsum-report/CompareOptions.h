@@ -99,6 +99,13 @@ public:
             return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
          if (!inputs.empty())
             return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
+         const std::string* const files[] = {&saveBase, &saveNew, &svg};
+         const char* const names[] = {"--save-base", "--save-new", "--svg"};
+         for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+               if (!files[i]->empty() && *files[i] == *files[j])
+                  return line.wrong(std::string(names[i]) + " and " + names[j] +
+                                    " name one file, " + Format::excerpt(*files[i]));
       } else {
          for (const char* option :
               {"--base", "--new", "--repetitions", "--save-base", "--save-new"})

@@ -534,6 +534,10 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
         "--run needs a whole number from 1 to 1000, found \"0\""},
        {{"--speed", "base.txt", "base.txt"}, "unknown option \"--speed\""},
        {{"-", "-"}, "BASE and NEW cannot both be standard input (-)"},
+       {{"--run", "2", "--base", "x", "--new", "y", "--save-base", "r.txt", "--save-new", "r.txt"},
+        "--save-base and --save-new name one file, \"r.txt\""},
+       {{"--run", "2", "--base", "x", "--new", "y", "--save-new", "r.txt", "--svg", "r.txt"},
+        "--save-new and --svg name one file, \"r.txt\""},
    };
    for (const Case& c : cases) {
       std::vector<std::string> command = {VECSUM_REPORT, "compare"};

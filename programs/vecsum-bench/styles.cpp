@@ -10,7 +10,9 @@
 //
 // Usage: vecsum-styles [--trials N] [--repetitions R]   (defaults 21 and 100000)
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -91,5 +93,10 @@ int main(int argc, char** argv) {
    Benchmark benchmark;
    const bool two = compare<vecsum::TwoVectors>(benchmark, trials, repetitions);
    const bool ten = compare<vecsum::TenVectors>(benchmark, trials, repetitions);
+   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "vecsum-styles: cannot write standard output: %s\n",
+                   std::strerror(errno));
+      return 1;
+   }
    return two && ten ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,14 +19,19 @@ namespace {
 // One run of another program to its end, started directly (fork and exec, the
 // path as given, no shell): its standard input and output are /dev/null, its
 // standard error is ours, and a pipe on its file descriptor 3 brings back
-// what it writes there.
+// what it writes there. While it runs, a request to stop (a signal noted by
+// the caller) is looked at every tenth of a second: the child is then sent
+// SIGTERM, its output no longer read, and it is waited for; a second request
+// while waiting sends SIGKILL.
 class ChildRun {
 public:
    // At most this much is taken from descriptor 3; a child that writes more
    // is stopped.
    static constexpr std::size_t outputLimit = 1 << 20;
 
-   ChildRun(const std::string& program, const std::vector<std::string>& arguments) {
+   // `stop` becomes non-zero when the run is to be abandoned.
+   ChildRun(const std::string& program, const std::vector<std::string>& arguments,
+            const volatile std::sig_atomic_t& stop) {
       int channel[2];
       if (pipe2(channel, O_CLOEXEC) != 0) {
          failure = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -46,14 +52,17 @@ public:
       if (child == 0)
          start(program, argv, channel[1]);
       close(channel[1]);
-      collect(channel[0], child);
+      collect(channel[0], child, stop);
       close(channel[0]);
       int status = 0;
-      while (waitpid(child, &status, 0) < 0)
+      while (waitpid(child, &status, 0) < 0) {
          if (errno != EINTR) {
             failure = std::string("cannot wait for it: ") + std::strerror(errno);
             return;
          }
+         if (stop != 0)
+            kill(child, SIGKILL);
+      }
       if (!failure.empty())
          return;
       if (WIFSIGNALED(status))
@@ -88,9 +97,23 @@ private:
       _exit(127);
    }
 
-   void collect(int from, pid_t child) {
+   void collect(int from, pid_t child, const volatile std::sig_atomic_t& stop) {
       char buffer[8192];
       for (;;) {
+         if (stop != 0) {
+            failure = "was stopped";
+            kill(child, SIGTERM);
+            return;
+         }
+         pollfd ready{from, POLLIN, 0};
+         const int events = poll(&ready, 1, 100);
+         if (events < 0 && errno != EINTR) {
+            failure = std::string("cannot be read from: ") + std::strerror(errno);
+            kill(child, SIGKILL);
+            return;
+         }
+         if (events <= 0)
+            continue;
          const ssize_t got = read(from, buffer, sizeof buffer);
          if (got < 0 && errno == EINTR)
             continue;

@@ -11,6 +11,7 @@
 #include "programs/vecsum-bench/Report.h"
 #include "programs/vecsum-report/Comparison.h"
 #include "programs/vecsum-report/Layout.h"
+#include "programs/vecsum-report/SvgPage.h"
 
 namespace vecsum {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // decided. Panels, plot areas, the line at 1, intervals and points carry the
 // classes "panel", "plot-area", "unity", "interval" and "ratio", the intervals
 // and points the style and size in data-style and data-size.
-class CompareChart {
+class CompareChart : private SvgPage {
 public:
    // `base` and `fresh` name the two sides in the subtitle.
    static void write(std::ostream& out, const Comparison& comparison, const std::string& base,
@@ -52,11 +53,6 @@ public:
    }
 
 private:
-   static constexpr double width = 1000, height = 600;
-   static constexpr double panelLeft[Layout::sumCount] = {90, 590};
-   static constexpr double plotWidth = 380, plotTop = 120, plotBottom = 480;
-   static constexpr const char* colours[Layout::styleCount] = {"#1f77b4", "#d62728", "#2ca02c"};
-
    struct Scale {
       double low, high;
       std::vector<double> ticks;
@@ -113,42 +109,6 @@ private:
       std::sort(ticks.begin(), ticks.end());
       result.ticks = ticks;
       return result;
-   }
-
-   static std::string escaped(const std::string& text) {
-      std::string result;
-      for (const char c : text) {
-         switch (c) {
-         case '&':
-            result += "&amp;";
-            break;
-         case '<':
-            result += "&lt;";
-            break;
-         case '>':
-            result += "&gt;";
-            break;
-         case '"':
-            result += "&quot;";
-            break;
-         default:
-            result += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-         }
-      }
-      return result;
-   }
-
-   static void text(std::ostream& out, double x, double y, const char* anchor,
-                    const std::string& attributes, const std::string& content) {
-      out << "<text x=\"" << x << "\" y=\"" << y << "\" text-anchor=\"" << anchor << "\" "
-          << attributes << '>' << escaped(content) << "</text>\n";
-   }
-
-   static void line(std::ostream& out, const char* kind, double x1, double y1, double x2, double y2,
-                    const std::string& attributes) {
-      out << "<line" << (*kind ? std::string(" class=\"") + kind + "\"" : "") << " x1=\"" << x1
-          << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\" " << attributes
-          << "/>\n";
    }
 
    static void panel(std::ostream& out, const Comparison& comparison, int sum, const Scale& y,

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
+#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/CompareChart.h"
 #include "programs/vecsum-report/CompareOptions.h"
 #include "programs/vecsum-report/CompareWriter.h"
@@ -30,9 +30,9 @@ public:
    // `argv[0]` is the word "compare". Returns the exit status.
    static int run(int argc, char** argv) {
       CompareOptions options;
-      const int status = options.parse(argc, argv);
-      if (status != CommandLine::proceed)
-         return status;
+      const int parsed = options.parse(argc, argv);
+      if (parsed != CommandLine::proceed)
+         return parsed;
 
       Readings origin;
       origin.processor = Context::processor();
@@ -41,73 +41,79 @@ public:
       std::vector<Readings> sides[2];
       std::string names[2];
       std::vector<Context::Note> notes;
+      // The chart's file: with --run opened before the first child starts,
+      // otherwise once the inputs are read.
+      std::optional<OutputFile> chart;
       if (options.runs > 0) {
+         if (!options.svg.empty() && !open(chart, options.svg))
+            return 1;
          notes = Context::stability();
          Context::warn(notes, program);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
-                                 options.repetitions, options.saveBase, options.saveNew);
+                                 options.repetitions, options.saveBase, options.saveNew,
+                                 options.across);
          const std::string failure = interleaver.take(origin);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
-            return 1;
+            if (interleaver.interruption() != 0)
+               return 128 + interleaver.interruption();
+            return interleaver.refused() ? 2 : 1;
          }
          sides[0] = interleaver.base();
          sides[1] = interleaver.fresh();
          names[0] = options.baseProgram;
          names[1] = options.newProgram;
       } else {
+         const ReadingsReader reader(origin);
          for (int side = 0; side < 2; ++side) {
             names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
-            if (!read(options.inputs[side], names[side], origin, sides[side]))
+            if (const std::string error = reader.read(options.inputs[side], sides[side]);
+                !error.empty()) {
+               std::cerr << program << error << '\n';
                return 2;
+            }
          }
       }
 
-      const char* const labels[2] = {"BASE", "NEW"};
-      for (int side = 0; side < 2; ++side)
-         if (const auto difference = RunKeys::within(sides[side])) {
-            std::cerr << program << "the runs of " << labels[side] << " (" << names[side]
-                      << ") differ in " << difference->key << ": "
-                      << Format::quoted(difference->first) << " and "
-                      << Format::quoted(difference->second) << "; only runs alike in "
-                      << RunKeys::list() << " are pooled\n";
-            return 2;
-         }
-      bool refused = false;
-      for (const RunKeys::Difference& difference : RunKeys::between(sides[0], sides[1]))
-         if (!options.acrossKey(difference.key)) {
-            std::cerr << program << "BASE and NEW differ in " << difference.key << ": BASE "
-                      << Format::quoted(difference.first) << ", NEW "
-                      << Format::quoted(difference.second) << "; compare across it with --across "
-                      << difference.key << '\n';
-            refused = true;
-         }
-      if (refused)
+      const std::vector<std::string> unlike =
+          RunKeys::unlike(sides[0], sides[1], names, options.across);
+      for (const std::string& message : unlike)
+         std::cerr << program << message << '\n';
+      if (!unlike.empty())
          return 2;
 
       const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});
       const std::vector<Summary::Field> fields =
           context(options, sides[0], sides[1], names, comparison, notes);
-      if (!options.svg.empty()) {
-         std::ofstream out(options.svg, std::ios::binary);
-         if (out)
-            CompareChart::write(out, comparison, describe(options, sides[0], names[0]),
-                                describe(options, sides[1], names[1]), options.threshold,
-                                1 - options.alpha);
-         out.close();
-         if (!out) {
-            std::cerr << program << "cannot write " << options.svg << ": " << std::strerror(errno)
-                      << '\n';
-            return 1;
+      // A chart that cannot be written does not keep the comparison from
+      // standard output; the exit status tells of it.
+      int status = 0;
+      if (!options.svg.empty() && !chart)
+         open(chart, options.svg);
+      if (chart && chart->good()) {
+         std::ostringstream svg;
+         CompareChart::write(svg, comparison, describe(options, sides[0], names[0]),
+                             describe(options, sides[1], names[1]), options.threshold,
+                             1 - options.alpha);
+         if (!chart->write(svg.str()) || !chart->close()) {
+            std::cerr << program << chart->failure() << '\n';
+            status = 1;
          }
+      } else if (chart) {
+         status = 1; // named when it was opened
       }
+      std::ostringstream text;
       if (options.json)
-         CompareWriter::json(std::cout, comparison, fields);
+         CompareWriter::json(text, comparison, fields);
       else
-         CompareWriter::tsv(std::cout, comparison, fields);
-      std::cout.flush();
-      if (!std::cout)
+         CompareWriter::tsv(text, comparison, fields);
+      OutputFile out = OutputFile::standardOutput();
+      if (!out.write(text.str())) {
+         std::cerr << program << out.failure() << '\n';
          return 1;
+      }
+      if (status != 0)
+         return status;
       if (options.failSlower >= 0 && comparison.slowerThan(options.failSlower)) {
          std::cerr << program << "a cell is slower by more than "
                    << Format::number(options.failSlower) << "%\n";
@@ -119,25 +125,14 @@ public:
 private:
    static constexpr const char* program = "vecsum-report compare: ";
 
-   static bool read(const std::string& file, const std::string& name, const Readings& origin,
-                    std::vector<Readings>& runs) {
-      const ReadingsReader reader(origin);
-      std::optional<ParseError> error;
-      if (file == "-") {
-         error = reader.read(std::cin, name, runs);
-      } else {
-         std::ifstream in(file, std::ios::binary);
-         if (!in) {
-            std::cerr << program << "cannot open " << file << ": " << std::strerror(errno) << '\n';
-            return false;
-         }
-         error = reader.read(in, name, runs);
-      }
-      if (error) {
-         std::cerr << program << error->message() << '\n';
-         return false;
-      }
-      return true;
+   // Opens the file `path` for results into `file`; false after a message
+   // when that fails.
+   static bool open(std::optional<OutputFile>& file, const std::string& path) {
+      file.emplace(path);
+      if (file->good())
+         return true;
+      std::cerr << program << file->failure() << '\n';
+      return false;
    }
 
    // What a side is in the chart's subtitle: its name, and the values of the

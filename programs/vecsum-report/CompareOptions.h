@@ -48,7 +48,7 @@ public:
        "\n"
        "Exit status: 0; 3 when --fail-slower finds a slower cell; 2 for a wrong command\n"
        "line, a wrong input or unlike runs; 1 when a file cannot be written or a child\n"
-       "run fails.\n";
+       "run fails; 130 or 143 when SIGINT or SIGTERM stops --run.\n";
 
    double threshold = 2;
    double alpha = 0.05;
@@ -99,6 +99,13 @@ public:
             return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
          if (!inputs.empty())
             return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
+         const std::string* const files[] = {&saveBase, &saveNew, &svg};
+         const char* const names[] = {"--save-base", "--save-new", "--svg"};
+         for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+               if (!files[i]->empty() && *files[i] == *files[j])
+                  return line.wrong(std::string(names[i]) + " and " + names[j] +
+                                    " name one file, " + Format::excerpt(*files[i]));
       } else {
          for (const char* option :
               {"--base", "--new", "--repetitions", "--save-base", "--save-new"})
@@ -107,6 +114,8 @@ public:
          if (inputs.size() != 2)
             return line.wrong("compare needs two inputs, BASE and NEW, found " +
                               std::to_string(inputs.size()));
+         if (inputs[0] == "-" && inputs[1] == "-")
+            return line.wrong("BASE and NEW cannot both be standard input (-)");
       }
       return CommandLine::proceed;
    }

@@ -44,17 +44,10 @@ public:
 
    static void json(std::ostream& out, const Comparison& comparison,
                     const std::vector<Summary::Field>& context) {
-      out << "{\n  \"context\": {";
+      out << "{\n  \"context\": ";
+      JsonWriter::context(out, context);
+      out << ",\n  \"cells\": [";
       const char* separator = "\n";
-      for (const Summary::Field& field : context) {
-         out << separator << "    " << JsonWriter::string(field.key) << ": "
-             << (field.kind == Summary::Field::Text     ? JsonWriter::string(field.value)
-                 : field.kind == Summary::Field::Number ? field.value
-                                                        : std::string("null"));
-         separator = ",\n";
-      }
-      out << "\n  },\n  \"cells\": [";
-      separator = "\n";
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {

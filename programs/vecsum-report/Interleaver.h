@@ -3,16 +3,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/ChildRun.h"
 #include "programs/vecsum-report/Readings.h"
 #include "programs/vecsum-report/ReadingsReader.h"
+#include "programs/vecsum-report/RunKeys.h"
 #include "programs/vecsum-report/SavedReadings.h"
 
 namespace vecsum {
@@ -23,8 +26,12 @@ namespace {
 // other load, the temperature) falls on both sides alike. Every run is a
 // child `PROGRAM --run 1 --repetitions R --save /dev/fd/3` whose saved
 // readings come back through a pipe and are checked like any input; each is
-// appended to its side's file (if any) as soon as it is in. The first child
-// that fails stops everything, the runs taken so far kept.
+// appended to its side's file (if any) as soon as it is in. The files are
+// opened before the first child starts. Runs that may not be compared (see
+// RunKeys::unlike) stop everything as soon as they are in, with those taken
+// kept. The first child that fails stops
+// everything, the runs taken so far kept; so does SIGINT or SIGTERM, which
+// also stops the child that runs.
 class Interleaver {
 public:
    struct Side {
@@ -32,13 +39,16 @@ public:
       std::string program;
       std::string save; // empty: not saved
       std::vector<Readings> runs;
+      std::optional<OutputFile> file; // open while the runs are taken
    };
 
    Interleaver(const std::string& baseProgram, const std::string& newProgram, int runs,
-               long repetitions, const std::string& saveBase, const std::string& saveNew)
-       : sides{{"base", baseProgram, saveBase, {}}, {"new", newProgram, saveNew, {}}}
+               long repetitions, const std::string& saveBase, const std::string& saveNew,
+               std::vector<std::string> across = {})
+       : sides{{"base", baseProgram, saveBase, {}, {}}, {"new", newProgram, saveNew, {}, {}}}
        , runs(runs)
-       , repetitions(repetitions) {}
+       , repetitions(repetitions)
+       , across(std::move(across)) {}
 
    // The side of each of the 2N runs in turn: 0 for BASE, 1 for NEW.
    static std::vector<int> order(int runs) {
@@ -57,7 +67,7 @@ public:
       interrupted = 0;
       struct sigaction handler {
       }, oldInt{}, oldTerm{};
-      handler.sa_handler = [](int) { interrupted = 1; };
+      handler.sa_handler = [](int signal) { interrupted = signal; };
       sigemptyset(&handler.sa_mask);
       sigaction(SIGINT, &handler, &oldInt);
       sigaction(SIGTERM, &handler, &oldTerm);
@@ -70,6 +80,12 @@ public:
    // Whether take() stopped because a file could not be written.
    bool failedToWrite() const { return writeFailed; }
 
+   // Whether take() stopped at runs that may not be compared.
+   bool refused() const { return unlike; }
+
+   // The signal (SIGINT or SIGTERM) that stopped take(); 0 when none did.
+   int interruption() const { return interrupted; }
+
    const std::vector<Readings>& base() const { return sides[0].runs; }
    const std::vector<Readings>& fresh() const { return sides[1].runs; }
 
@@ -80,6 +96,14 @@ public:
 
 private:
    std::string takeAll(const Readings& reportOrigin) {
+      for (Side& side : sides)
+         if (!side.save.empty()) {
+            side.file.emplace(side.save);
+            if (!side.file->good()) {
+               writeFailed = true;
+               return side.file->failure() + "; no run taken";
+            }
+         }
       const ReadingsReader reader(reportOrigin);
       const std::vector<int> turns = order(runs);
       for (std::size_t turn = 0; turn < turns.size(); ++turn) {
@@ -87,10 +111,12 @@ private:
          const std::string which = "the " + std::string(side.name) + " program " + side.program +
                                    " (its run " + std::to_string(side.runs.size() + 1) + " of " +
                                    std::to_string(runs) + ")";
-         showProgress(turn, turns.size(), side.name);
-         const ChildRun child(side.program, arguments());
          if (interrupted)
-            return "interrupted while " + which + " ran; " + kept();
+            return "interrupted by " + signalName() + " before " + which + " started; " + kept();
+         showProgress(turn, turns.size(), side.name);
+         const ChildRun child(side.program, arguments(), interrupted);
+         if (interrupted)
+            return "interrupted by " + signalName() + " while " + which + " ran; " + kept();
          if (!child.error().empty())
             return which + " " + child.error() + "; " + kept();
          std::istringstream in(child.output());
@@ -104,18 +130,28 @@ private:
             return which + " wrote a run of " + std::to_string(read.front().repetitions) +
                    " repetitions, not " + std::to_string(repetitions) + "; " + kept();
          side.runs.push_back(read.front());
-         if (!side.save.empty()) {
-            std::ofstream out(side.save, side.runs.size() == 1 ? std::ios::trunc | std::ios::out
-                                                               : std::ios::app | std::ios::out);
-            SavedReadings::write(out, read);
-            out.close();
-            if (!out) {
+         if (side.file) {
+            std::ostringstream block;
+            SavedReadings::write(block, read);
+            if (!side.file->write(block.str())) {
                side.runs.pop_back();
                writeFailed = true;
-               return "cannot write " + side.save + "; " + kept();
+               return side.file->failure() + "; " + kept();
             }
          }
+         const std::string names[2] = {sides[0].program, sides[1].program};
+         const std::vector<std::string> refusals =
+             RunKeys::unlike(sides[0].runs, sides[1].runs, names, across);
+         if (!refusals.empty()) {
+            unlike = true;
+            return refusals.front() + "; " + kept();
+         }
       }
+      for (Side& side : sides)
+         if (side.file && !side.file->close()) {
+            writeFailed = true;
+            return side.file->failure() + "; " + kept();
+         }
       return "";
    }
 
@@ -148,6 +184,8 @@ private:
       std::fflush(stderr);
    }
 
+   static std::string signalName() { return interrupted == SIGTERM ? "SIGTERM" : "SIGINT"; }
+
    static std::string clock(double seconds) {
       const long whole = static_cast<long>(seconds + 0.5);
       char text[32];
@@ -160,7 +198,9 @@ private:
    Side sides[2];
    int runs;
    long repetitions;
+   std::vector<std::string> across;
    bool writeFailed = false;
+   bool unlike = false;
    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

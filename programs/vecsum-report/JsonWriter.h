@@ -25,25 +25,10 @@ namespace {
 class JsonWriter {
 public:
    static void write(std::ostream& out, const Summary& summary) {
-      out << "{\n  \"context\": {";
+      out << "{\n  \"context\": ";
+      context(out, summary.context());
+      out << ",\n  \"cells\": [";
       const char* separator = "\n";
-      for (const Summary::Field& field : summary.context()) {
-         out << separator << "    " << string(field.key) << ": ";
-         switch (field.kind) {
-         case Summary::Field::Text:
-            out << string(field.value);
-            break;
-         case Summary::Field::Number:
-            out << field.value;
-            break;
-         case Summary::Field::Missing:
-            out << "null";
-            break;
-         }
-         separator = ",\n";
-      }
-      out << "\n  },\n  \"cells\": [";
-      separator = "\n";
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -82,6 +67,28 @@ public:
             separator = ",\n";
          }
       out << "\n  ]\n}\n";
+   }
+
+   // The lines of the context as one object, its members indented by four.
+   static void context(std::ostream& out, const std::vector<Summary::Field>& fields) {
+      out << "{";
+      const char* separator = "\n";
+      for (const Summary::Field& field : fields) {
+         out << separator << "    " << string(field.key) << ": ";
+         switch (field.kind) {
+         case Summary::Field::Text:
+            out << string(field.value);
+            break;
+         case Summary::Field::Number:
+            out << field.value;
+            break;
+         case Summary::Field::Missing:
+            out << "null";
+            break;
+         }
+         separator = ",\n";
+      }
+      out << "\n  }";
    }
 
    // A JSON number, or null for a value that is not finite.

@@ -62,6 +62,8 @@ public:
          return line.wrong("--save and --repetitions go with --run");
       if (runs > 0 && !files.empty())
          return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
+      if (!save.empty() && save == svg)
+         return line.wrong("--save and --svg name one file, " + Format::excerpt(save));
       return CommandLine::proceed;
    }
 };

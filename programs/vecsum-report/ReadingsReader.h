@@ -4,12 +4,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iostream>
 #include <istream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "programs/common/Format.h"
 #include "programs/vecsum-report/Layout.h"
@@ -65,6 +71,28 @@ public:
       }
       runs.insert(runs.end(), read.begin(), read.end());
       return std::nullopt;
+   }
+
+   // Appends the runs of the file `path` (standard input for "-") to `runs`.
+   // Empty when all of it was read; otherwise the message of what was wrong:
+   // a file that cannot be opened, a directory, or the first wrong line.
+   std::string read(const std::string& path, std::vector<Readings>& runs) const {
+      const bool input = path == "-";
+      const std::string name = input ? "standard input" : path;
+      struct stat status {};
+      if ((input ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status)) == 0 &&
+          S_ISDIR(status.st_mode))
+         return "cannot read " + name + ": it is a directory";
+      std::optional<ParseError> error;
+      if (input) {
+         error = read(std::cin, name, runs);
+      } else {
+         std::ifstream in(path, std::ios::binary);
+         if (!in)
+            return "cannot open " + path + ": " + std::strerror(errno);
+         error = read(in, name, runs);
+      }
+      return error ? error->message() : "";
    }
 
 private:

@@ -87,6 +87,36 @@ public:
       return differences;
    }
 
+   // Why the runs of BASE and NEW (named `names` in the messages) may not be
+   // compared, one message each: a side whose runs differ within it (the
+   // first such), else every key on which the two differ and that `across`
+   // does not name. None when they may be compared.
+   static std::vector<std::string> unlike(const std::vector<Readings>& base,
+                                          const std::vector<Readings>& fresh,
+                                          const std::string (&names)[2],
+                                          const std::vector<std::string>& across) {
+      const char* const labels[2] = {"BASE", "NEW"};
+      const std::vector<Readings>* const sides[2] = {&base, &fresh};
+      for (int side = 0; side < 2; ++side)
+         if (const auto difference = within(*sides[side]))
+            return {std::string("the runs of ") + labels[side] + " (" + names[side] +
+                    ") differ in " + difference->key + ": " + Format::quoted(difference->first) +
+                    " and " + Format::quoted(difference->second) + "; only runs alike in " +
+                    list() + " are pooled"};
+      std::vector<std::string> messages;
+      for (const Difference& difference : between(base, fresh)) {
+         bool compared = false;
+         for (const std::string& key : across)
+            compared = compared || key == difference.key;
+         if (!compared)
+            messages.push_back("BASE and NEW differ in " + difference.key + ": BASE " +
+                               Format::quoted(difference.first) + ", NEW " +
+                               Format::quoted(difference.second) +
+                               "; compare across it with --across " + difference.key);
+      }
+      return messages;
+   }
+
    // "processor, compiler, flags or repetitions".
    static std::string list() {
       std::string text;

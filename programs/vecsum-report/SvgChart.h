@@ -11,6 +11,7 @@
 #include "programs/vecsum-bench/Report.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Summary.h"
+#include "programs/vecsum-report/SvgPage.h"
 
 namespace vecsum {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // titles and legend make it readable on its own. Panels, plot areas, lines and bands carry the
 // classes "panel", "plot-area", "median" and "band", and the lines and bands the style in
 // data-style.
-class SvgChart {
+class SvgChart : private SvgPage {
 public:
    static void write(std::ostream& out, const Summary& summary) {
       const Scale y = verticalScale(summary);
@@ -48,11 +49,6 @@ public:
    }
 
 private:
-   static constexpr double width = 1000, height = 600;
-   static constexpr double panelLeft[Layout::sumCount] = {90, 590};
-   static constexpr double plotWidth = 380, plotTop = 120, plotBottom = 480;
-   static constexpr const char* colours[Layout::styleCount] = {"#1f77b4", "#d62728", "#2ca02c"};
-
    // A logarithmic scale from `low` to `high`, with its tick values.
    struct Scale {
       double low, high;
@@ -116,42 +112,6 @@ private:
                scale.ticks.push_back(c);
          }
       return scale;
-   }
-
-   static std::string escaped(const std::string& text) {
-      std::string result;
-      for (const char c : text) {
-         switch (c) {
-         case '&':
-            result += "&amp;";
-            break;
-         case '<':
-            result += "&lt;";
-            break;
-         case '>':
-            result += "&gt;";
-            break;
-         case '"':
-            result += "&quot;";
-            break;
-         default:
-            // XML allows no control characters but tab and line ends.
-            result += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-         }
-      }
-      return result;
-   }
-
-   static void text(std::ostream& out, double x, double y, const char* anchor,
-                    const std::string& attributes, const std::string& content) {
-      out << "<text x=\"" << x << "\" y=\"" << y << "\" text-anchor=\"" << anchor << "\" "
-          << attributes << '>' << escaped(content) << "</text>\n";
-   }
-
-   static void line(std::ostream& out, double x1, double y1, double x2, double y2,
-                    const std::string& attributes) {
-      out << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2
-          << "\" " << attributes << "/>\n";
    }
 
    static void panel(std::ostream& out, const Summary& summary, int sum, const Scale& y) {

@@ -7,16 +7,12 @@
 // command line or input; 128 plus the signal's number when SIGINT or SIGTERM
 // ended --run early.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "programs/common/Interruption.h"
@@ -166,31 +162,11 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
          complain("reading reports or saved readings from standard input (the terminal); "
                   "end with Ctrl-D, or see --help");
    }
-   for (const std::string& file : files) {
-      const bool input = file == "-";
-      const std::string name = input ? "standard input" : file;
-      struct stat status {};
-      if ((input ? fstat(STDIN_FILENO, &status) : stat(file.c_str(), &status)) == 0 &&
-          S_ISDIR(status.st_mode)) {
-         complain("cannot read " + name + ": it is a directory");
+   for (const std::string& file : files)
+      if (const std::string error = reader.read(file, runs); !error.empty()) {
+         complain(error);
          return false;
       }
-      std::optional<ParseError> error;
-      if (input) {
-         error = reader.read(std::cin, name, runs);
-      } else {
-         std::ifstream in(file, std::ios::binary);
-         if (!in) {
-            complain("cannot open " + file + ": " + std::strerror(errno));
-            return false;
-         }
-         error = reader.read(in, file, runs);
-      }
-      if (error) {
-         complain(error->message());
-         return false;
-      }
-   }
    return true;
 }
 

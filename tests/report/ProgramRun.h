@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -70,3 +72,15 @@ private:
       return text.str();
    }
 };
+
+// Waits until `done()` or a minute has passed; false when it never was.
+template <typename Done>
+bool waitFor(Done done) {
+   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+   while (!done()) {
+      if (std::chrono::steady_clock::now() > until)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+   }
+   return true;
+}

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "programs/vecsum-bench/Report.h"
 #include "programs/vecsum-report/Layout.h"
 #include "programs/vecsum-report/Readings.h"
+#include "programs/vecsum-report/ReadingsReader.h"
 
 // Readings and texts that tests start from.
 class Samples {
@@ -67,5 +70,44 @@ public:
       for (const std::string& line : lines)
          text += line + '\n';
       return text;
+   }
+
+   // The runs in saved readings (or reports); fails the test when they do
+   // not read back.
+   static std::vector<vecsum::Readings> readBack(const std::string& text) {
+      std::istringstream in(text);
+      std::vector<vecsum::Readings> runs;
+      const auto error = vecsum::ReadingsReader(vecsum::Readings()).read(in, "saved", runs);
+      EXPECT_FALSE(error) << error->message();
+      return runs;
+   }
+
+   // The value of the context line "# key: value" of a summary or a
+   // comparison; "(none)" where there is none.
+   static std::string contextValue(const std::string& text, const std::string& key) {
+      for (const std::string& line : lines(text))
+         if (line.rfind("# " + key + ": ", 0) == 0)
+            return line.substr(key.size() + 4);
+      return "(none)";
+   }
+
+   // The fields of a tab-separated line; an empty last field counts too.
+   static std::vector<std::string> fields(const std::string& line) {
+      std::vector<std::string> result;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, '\t');)
+         result.push_back(field);
+      if (!line.empty() && line.back() == '\t')
+         result.push_back("");
+      return result;
+   }
+
+   // The lines of a table without its context lines ("# ...").
+   static std::vector<std::string> rows(const std::string& tsv) {
+      std::vector<std::string> result;
+      for (const std::string& line : lines(tsv))
+         if (line.rfind("# ", 0) != 0)
+            result.push_back(line);
+      return result;
    }
 };

@@ -283,31 +283,6 @@ std::string save(const ScratchDirectory& scratch, const std::string& name,
    return scratch.write(name, out.str());
 }
 
-std::vector<std::string> fields(const std::string& line) {
-   std::vector<std::string> result;
-   std::istringstream in(line);
-   for (std::string field; std::getline(in, field, '\t');)
-      result.push_back(field);
-   if (!line.empty() && line.back() == '\t')
-      result.push_back("");
-   return result;
-}
-
-std::vector<std::string> rows(const std::string& tsv) {
-   std::vector<std::string> result;
-   for (const std::string& line : Samples::lines(tsv))
-      if (line.rfind("# ", 0) != 0)
-         result.push_back(line);
-   return result;
-}
-
-std::string contextValue(const std::string& tsv, const std::string& key) {
-   for (const std::string& line : Samples::lines(tsv))
-      if (line.rfind("# " + key + ": ", 0) == 0)
-         return line.substr(key.size() + 4);
-   return "(none)";
-}
-
 TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    ScratchDirectory scratch;
    Draws draws(3);
@@ -316,9 +291,9 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(run.err, "");
-   const std::vector<std::string> table = rows(run.out);
+   const std::vector<std::string> table = Samples::rows(run.out);
    ASSERT_EQ(table.size(), 1 + 36 + 1u);
-   const std::vector<std::string> header = fields(table[0]);
+   const std::vector<std::string> header = Samples::fields(table[0]);
    const std::vector<std::string> named = {"vectors",   "style",       "size",       "base_runs",
                                            "new_runs",  "base_median", "new_median", "ratio",
                                            "ratio_low", "ratio_high",  "p_value",    "verdict"};
@@ -328,7 +303,7 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
-            const std::vector<std::string> cells = fields(table[row++]);
+            const std::vector<std::string> cells = Samples::fields(table[row++]);
             ASSERT_EQ(cells.size(), header.size()) << table[row - 1];
             EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
             EXPECT_EQ(cells[1], Layout::styleName(style));
@@ -344,14 +319,14 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
             else
                EXPECT_NE(cells[11], "slower") << table[row - 1];
          }
-   const std::vector<std::string> mean = fields(table[37]);
+   const std::vector<std::string> mean = Samples::fields(table[37]);
    EXPECT_EQ(std::vector<std::string>(mean.begin(), mean.begin() + 5),
              (std::vector<std::string>{"all", "geometric mean", "all", "10", "10"}));
-   EXPECT_EQ(contextValue(run.out, "runs_needed"), "4");
-   EXPECT_EQ(contextValue(run.out, "across"), "none");
-   EXPECT_EQ(contextValue(run.out, "compiler"), "Test compiler 1.0");
-   EXPECT_EQ(contextValue(run.out, "repetitions"), "1000");
-   EXPECT_EQ(contextValue(run.out, "base"), "base.txt");
+   EXPECT_EQ(Samples::contextValue(run.out, "runs_needed"), "4");
+   EXPECT_EQ(Samples::contextValue(run.out, "across"), "none");
+   EXPECT_EQ(Samples::contextValue(run.out, "compiler"), "Test compiler 1.0");
+   EXPECT_EQ(Samples::contextValue(run.out, "repetitions"), "1000");
+   EXPECT_EQ(Samples::contextValue(run.out, "base"), "base.txt");
 
    // The same as one JSON document.
    const ProgramRun json({VECSUM_REPORT, "compare", "--json", "base.txt", "new.txt"}, "",
@@ -363,7 +338,7 @@ TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
    EXPECT_EQ(document["context"]["runs_needed"].number, 4);
    ASSERT_EQ(document["cells"].items.size(), 36u);
    for (std::size_t i = 0; i < 36; ++i) {
-      const std::vector<std::string> cells = fields(table[i + 1]);
+      const std::vector<std::string> cells = Samples::fields(table[i + 1]);
       const Json& cell = document["cells"][i];
       for (std::size_t column = 0; column < header.size(); ++column) {
          const Json& value = cell[header[column]];
@@ -390,10 +365,10 @@ TEST(VecsumCompareProgram, TooFewRunsAreUnsureAndSayHowManyAreNeeded) {
    save(scratch, "new.txt", draws.runs(3, 0.01, -1, -1, -1, 1.5, true));
    const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
-   const std::vector<std::string> table = rows(run.out);
+   const std::vector<std::string> table = Samples::rows(run.out);
    ASSERT_EQ(table.size(), 38u);
    for (std::size_t i = 1; i < table.size(); ++i) {
-      const std::vector<std::string> cells = fields(table[i]);
+      const std::vector<std::string> cells = Samples::fields(table[i]);
       EXPECT_EQ(cells[11], "unsure") << table[i];
       EXPECT_EQ(cells.back(), "needs at least 4 runs a side") << table[i];
       EXPECT_EQ(cells[8], "NA");
@@ -425,7 +400,7 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
       command.insert(command.end(), c.arguments.begin(), c.arguments.end());
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, c.status) << c.arguments[0] << ' ' << c.arguments[1] << run.err;
-      EXPECT_EQ(rows(run.out).size(), 38u) << "the table is written either way";
+      EXPECT_EQ(Samples::rows(run.out).size(), 38u) << "the table is written either way";
       if (c.status == 3)
          EXPECT_EQ(run.err.rfind("vecsum-report compare: a cell is slower by more than ", 0), 0u)
              << run.err;
@@ -472,11 +447,11 @@ TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {
           {VECSUM_REPORT, "compare", "--across", key.key, "base.txt", "other.txt"}, "",
           scratch.path());
       EXPECT_EQ(across.status, 0) << across.err;
-      EXPECT_EQ(contextValue(across.out, "across"), key.key);
-      EXPECT_EQ(contextValue(across.out, std::string("base_") + key.key), key.base);
-      EXPECT_EQ(contextValue(across.out, std::string("new_") + key.key), key.other);
-      EXPECT_EQ(contextValue(across.out, key.key), "(none)");
-      EXPECT_EQ(rows(across.out).size(), 38u);
+      EXPECT_EQ(Samples::contextValue(across.out, "across"), key.key);
+      EXPECT_EQ(Samples::contextValue(across.out, std::string("base_") + key.key), key.base);
+      EXPECT_EQ(Samples::contextValue(across.out, std::string("new_") + key.key), key.other);
+      EXPECT_EQ(Samples::contextValue(across.out, key.key), "(none)");
+      EXPECT_EQ(Samples::rows(across.out).size(), 38u);
 
       // Another key named does not excuse this one.
       const char* otherKey = std::string(key.key) == "flags" ? "compiler" : "flags";
@@ -558,6 +533,11 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
        {{"--run", "0", "--base", "x", "--new", "y"},
         "--run needs a whole number from 1 to 1000, found \"0\""},
        {{"--speed", "base.txt", "base.txt"}, "unknown option \"--speed\""},
+       {{"-", "-"}, "BASE and NEW cannot both be standard input (-)"},
+       {{"--run", "2", "--base", "x", "--new", "y", "--save-base", "r.txt", "--save-new", "r.txt"},
+        "--save-base and --save-new name one file, \"r.txt\""},
+       {{"--run", "2", "--base", "x", "--new", "y", "--save-new", "r.txt", "--svg", "r.txt"},
+        "--save-new and --svg name one file, \"r.txt\""},
    };
    for (const Case& c : cases) {
       std::vector<std::string> command = {VECSUM_REPORT, "compare"};
@@ -575,6 +555,9 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
    EXPECT_EQ(missing.status, 2);
    EXPECT_EQ(missing.err,
              "vecsum-report compare: cannot open missing.txt: No such file or directory\n");
+   const ProgramRun directory({VECSUM_REPORT, "compare", "base.txt", "."}, "", scratch.path());
+   EXPECT_EQ(directory.status, 2);
+   EXPECT_EQ(directory.err, "vecsum-report compare: cannot read .: it is a directory\n");
 }
 
 TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {
@@ -607,8 +590,11 @@ TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {
    const ProgramRun unwritable(
        {VECSUM_REPORT, "compare", "--svg", "no/such/dir/chart.svg", "base.txt", "new.txt"}, "",
        scratch.path());
+   // The comparison is written all the same.
    EXPECT_EQ(unwritable.status, 1);
-   EXPECT_EQ(unwritable.out, "");
+   EXPECT_EQ(unwritable.err, "vecsum-report compare: cannot write no/such/dir/chart.svg: No such "
+                             "file or directory\n");
+   EXPECT_NE(unwritable.out.find("\nall\tgeometric mean\tall\t6\t6\t"), std::string::npos);
 }
 
 TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {

@@ -4,13 +4,11 @@
 // runs the built program itself.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,24 +28,6 @@ namespace {
 
 using namespace vecsum;
 using Command = std::vector<std::string>;
-
-// The runs in saved readings (or reports); fails the test when they do not
-// read back.
-std::vector<Readings> readBack(const std::string& text) {
-   std::istringstream in(text);
-   std::vector<Readings> runs;
-   const auto error = ReadingsReader(Readings()).read(in, "saved", runs);
-   EXPECT_FALSE(error) << error->message();
-   return runs;
-}
-
-// The value of the comment line "# key: value" of a summary.
-std::string contextLine(const std::string& summary, const std::string& key) {
-   for (const std::string& line : Samples::lines(summary))
-      if (line.rfind("# " + key + ": ", 0) == 0)
-         return line.substr(key.size() + 4);
-   return "(none)";
-}
 
 // The number of rows of a summary after its context lines ("# ...") and its
 // header row; 0 where the header is missing.
@@ -110,6 +90,9 @@ const WrongCommand wrongCommands[] = {
     {VECSUM_REPORT, {"--svg"}, "--svg needs a file name"},
     {VECSUM_REPORT, {"--svg="}, "--svg needs a file name, found \"\""},
     {VECSUM_REPORT, {"--json=yes"}, "--json takes no value"},
+    {VECSUM_REPORT,
+     {"--run", "1", "--save", "runs.txt", "--svg", "runs.txt"},
+     "--save and --svg name one file, \"runs.txt\""},
     {VECSUM_REPORT, {"--chart"}, "unknown option \"--chart\""},
     {VECSUM_REPORT, {"-x"}, "unknown option \"-x\""},
     {VECSUM_REPORT,
@@ -179,11 +162,14 @@ TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
                             {VECSUM_REPORT, "--json", runs},
                             {VECSUM_REPORT, "--help"},
                             {VECSUM_REPORT, "--version"},
-                            {VECSUM_STYLES, "--help"}};
+                            {VECSUM_REPORT, "compare", runs, runs},
+                            {VECSUM_STYLES, "--help"},
+                            {VECSUM_STYLES, "--trials", "1", "--repetitions", "10"}};
    for (const Command& arguments : cases) {
       const Command rest(arguments.begin() + 1, arguments.end());
       const ProgramRun run(shell("exec \"$0\" \"$@\" > /dev/full", arguments.front(), rest));
-      const std::string name = programName(arguments.front());
+      const std::string name =
+          programName(arguments.front()) + (arguments[1] == "compare" ? " compare" : "");
       EXPECT_EQ(run.status, 1) << name << ' ' << arguments[1];
       EXPECT_EQ(run.err, name + ": cannot write standard output: No space left on device\n")
           << arguments[1];
@@ -255,7 +241,7 @@ TEST(VecsumReportFailures, AFailedChartLeavesTheSummary) {
       expectSummary(run.out);
    }
    // The readings of the run were saved all the same.
-   EXPECT_EQ(readBack(scratch.read("saved.txt")).size(), 1u);
+   EXPECT_EQ(Samples::readBack(scratch.read("saved.txt")).size(), 1u);
 }
 
 TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
@@ -266,7 +252,7 @@ TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
                       "taken so far are summarised\n");
    // The first run could not be saved: no point in measuring more.
    expectSummary(run.out);
-   EXPECT_EQ(contextLine(run.out, "runs"), "1");
+   EXPECT_EQ(Samples::contextValue(run.out, "runs"), "1");
 }
 
 TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
@@ -278,7 +264,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
        scratch.path());
    ASSERT_EQ(file.status, 0) << file.err;
    const std::string saved = scratch.read("saved.txt");
-   EXPECT_EQ(readBack(saved).size(), 2u);
+   EXPECT_EQ(Samples::readBack(saved).size(), 2u);
    // One block of one run for each run.
    EXPECT_EQ(Samples::lines(saved).size(), 2 * (8 + 36 + 1u));
 
@@ -290,7 +276,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
                           "", scratch.path());
    EXPECT_EQ(scratch.read("status.txt"), "0\n");
    EXPECT_EQ(piped.err, "");
-   const std::vector<Readings> runs = readBack(piped.out);
+   const std::vector<Readings> runs = Samples::readBack(piped.out);
    ASSERT_EQ(runs.size(), 2u);
    EXPECT_EQ(runs[1].repetitions, 10);
    EXPECT_GT(runs[1].results.cycles[1][2][5], 0);
@@ -322,18 +308,6 @@ TEST(VecsumReportFailures, AStopIsAskedBeforeEveryMeasurement) {
    EXPECT_EQ(asked, 36);
 }
 
-// Waits until `done()` or a minute has passed.
-template <typename Done>
-bool waitFor(Done done) {
-   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-   while (!done()) {
-      if (std::chrono::steady_clock::now() > until)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-   }
-   return true;
-}
-
 // Whether the file `path` holds one whole block of saved readings at least.
 bool holdsARun(const std::string& path) {
    std::ifstream in(path, std::ios::binary);
@@ -359,7 +333,7 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
                            });
       ASSERT_TRUE(saved) << "the first run was not saved within a minute";
       EXPECT_EQ(run.status, 128 + interruption.signal) << interruption.name << run.err;
-      const std::vector<Readings> runs = readBack(scratch.read("runs.txt"));
+      const std::vector<Readings> runs = Samples::readBack(scratch.read("runs.txt"));
       ASSERT_GE(runs.size(), 1u);
       ASSERT_LE(runs.size(), 3u);
       const std::string finished = std::to_string(runs.size()) + " finished run" +
@@ -367,7 +341,7 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
       EXPECT_EQ(run.err, std::string("vecsum-report: interrupted by ") + interruption.name + ": " +
                              finished + "\n");
       // The summary holds the runs that were saved, and no other.
-      EXPECT_EQ(contextLine(run.out, "runs"), std::to_string(runs.size()));
+      EXPECT_EQ(Samples::contextValue(run.out, "runs"), std::to_string(runs.size()));
       EXPECT_EQ(summaryRows(run.out), 36u) << run.out;
       for (const Readings& taken : runs)
          for (int sum = 0; sum < Layout::sumCount; ++sum)

@@ -3,6 +3,8 @@
 // two builds, log how they were started and fail on purpose.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 namespace {
 
 using namespace vecsum;
+using Command = std::vector<std::string>;
 
 // A script `name` in `scratch` that logs "name ARGUMENTS" to calls.log,
 // counts its calls in name.count, and then runs `body` (with $n its call
@@ -42,7 +45,7 @@ std::string script(const ScratchDirectory& scratch, const std::string& name,
 // One saved run of 7 repetitions for each side.
 void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
    Draws draws(31);
-   for (const char* name : {"base", "new", "bad", "dies", "killed", "silent", "junk"}) {
+   for (const char* name : {"base", "new", "bad", "dies", "killed", "silent", "junk", "flood"}) {
       std::ostringstream out;
       SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
       scratch.write(std::string(name) + "-run.txt", out.str());
@@ -50,11 +53,7 @@ void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
 }
 
 std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
-   std::istringstream in(scratch.read(file));
-   std::vector<Readings> runs;
-   const auto error = ReadingsReader(Readings()).read(in, file, runs);
-   EXPECT_FALSE(error) << error->message();
-   return runs.size();
+   return Samples::readBack(scratch.read(file)).size();
 }
 
 TEST(VecsumInterleave, TheOrderIsABBAAndSoOn) {
@@ -115,6 +114,9 @@ TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
         "1\" (the start of saved readings), found end of input"},
        {"bad", "[ $n -eq 2 ] && { cat bad-run.txt bad-run.txt >&3; exit 0; }\ncat bad-run.txt >&3",
         "the new program ./bad (its run 2 of 3) wrote 2 runs, not one"},
+       {"flood", "[ $n -eq 2 ] && exec yes >&3\ncat flood-run.txt >&3",
+        "the new program ./flood (its run 2 of 3) wrote more than 1048576 bytes of readings, far "
+        "more than one run"},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;
@@ -163,6 +165,109 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
    EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
                           "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
                           "runs in n.txt\n");
+}
+
+TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
+   const struct {
+      const char* option;
+      const char* message;
+   } cases[] = {
+       {"--save-base", "cannot write nodir/x: No such file or directory; no run taken"},
+       {"--save-new", "cannot write nodir/x: No such file or directory; no run taken"},
+       {"--svg", "cannot write nodir/x: No such file or directory"},
+   };
+   for (const auto& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      scratch.write("old.txt", "readings of yesterday\n");
+      const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+      // The other side, or the base, saved over a file that is there.
+      const char* other = std::string(c.option) == "--save-base" ? "--save-new" : "--save-base";
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                            base, "--new", fresh, other, "old.txt", c.option, "nodir/x"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, 1) << c.option;
+      EXPECT_EQ(run.out, "") << c.option;
+      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      // No child was started, and a file that was there keeps what it held.
+      EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << c.option;
+      EXPECT_EQ(scratch.read("old.txt"), "readings of yesterday\n") << c.option;
+   }
+}
+
+TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const Command runs = {"--run", "1", "--repetitions", "7", "--base", base, "--new", fresh};
+   for (const Command& inputs : {Command{"base-run.txt", "new-run.txt"}, runs}) {
+      Command command = {VECSUM_REPORT, "compare", "--svg", "/dev/full"};
+      command.insert(command.end(), inputs.begin(), inputs.end());
+      const ProgramRun run(command, "", scratch.path());
+      EXPECT_EQ(run.status, 1) << inputs.front();
+      EXPECT_EQ(run.err,
+                "vecsum-report compare: cannot write /dev/full: No space left on device\n");
+      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t1\t1\t"), std::string::npos)
+          << inputs.front() << run.out;
+   }
+}
+
+TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
+   // The new side's first run waits half a minute unless it is stopped,
+   // and notes that it was.
+   const std::string body = "trap 'kill $!; echo stopped > stopped.log; exit 143' TERM\n"
+                            "touch ready\n"
+                            "sleep 30 3>&- &\n"
+                            "wait\n";
+   for (const int signal : {SIGINT, SIGTERM}) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+      const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+      bool started = false;
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
+                           "", scratch.path(), [&](pid_t child) {
+                              started = waitFor(
+                                  [&] { return std::ifstream(scratch.path("ready")).good(); });
+                              kill(child, signal);
+                           });
+      ASSERT_TRUE(started) << name;
+      EXPECT_EQ(run.status, 128 + signal) << name << run.err;
+      EXPECT_EQ(run.out, "") << name;
+      EXPECT_EQ(run.err, "vecsum-report compare: interrupted by " + name +
+                             " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
+                             "run in b.txt, 0 new runs\n");
+      EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
+      EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
+      // The file made for the new runs, none of which finished, is gone.
+      EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good()) << name;
+   }
+}
+
+TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   // The new build's readings name another compiler.
+   const std::string body = "sed 's/^compiler\t.*/compiler\tOther 2.0/' new-run.txt >&3";
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   const Command command = {VECSUM_REPORT, "compare", "--run", "3",   "--repetitions", "7",
+                            "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
+   const ProgramRun refused(command, "", scratch.path());
+   EXPECT_EQ(refused.status, 2);
+   EXPECT_EQ(refused.out, "");
+   EXPECT_EQ(refused.err, "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
+                              Samples::readBack(scratch.read("base-run.txt")).front().compiler +
+                              "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
+                              "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
+   EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 2u);
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 1u);
+
+   Command across = command;
+   across.insert(across.begin() + 2, {"--across", "compiler"});
+   const ProgramRun compared(across, "", scratch.path());
+   EXPECT_EQ(compared.status, 0) << compared.err;
+   EXPECT_NE(compared.out.find("# new_compiler: Other 2.0\n"), std::string::npos) << compared.out;
 }
 
 TEST(VecsumInterleave, RealBuildsAsChildren) {

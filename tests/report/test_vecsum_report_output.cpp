@@ -39,14 +39,6 @@ std::string threeRuns() {
    return out.str();
 }
 
-std::vector<std::string> fields(const std::string& line) {
-   std::vector<std::string> result;
-   std::istringstream in(line);
-   for (std::string field; std::getline(in, field, '\t');)
-      result.push_back(field);
-   return result;
-}
-
 // `line` is `prefix` and a date like 2024-05-06T07:08:09Z.
 bool isoDate(const std::string& line, const std::string& prefix) {
    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
@@ -58,15 +50,6 @@ bool isoDate(const std::string& line, const std::string& prefix) {
          return false;
    }
    return true;
-}
-
-// The lines of a table without its comment lines.
-std::vector<std::string> table(const std::string& tsv) {
-   std::vector<std::string> rows;
-   for (const std::string& line : Samples::lines(tsv))
-      if (line.rfind("# ", 0) != 0)
-         rows.push_back(line);
-   return rows;
 }
 
 TEST(VecsumReportOutput, TabSeparatedValues) {
@@ -94,7 +77,7 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
-            const std::vector<std::string> cells = fields(lines[row++]);
+            const std::vector<std::string> cells = Samples::fields(lines[row++]);
             ASSERT_EQ(cells.size(), 20u) << lines[row - 1];
             EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
             EXPECT_EQ(cells[1], Layout::styleName(style));
@@ -127,7 +110,7 @@ TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
 
    const ProgramRun alone({VECSUM_REPORT}, Samples::report(Samples::plain()));
    ASSERT_EQ(alone.status, 0) << alone.err;
-   const std::vector<std::string> rows = table(alone.out);
+   const std::vector<std::string> rows = Samples::rows(alone.out);
    const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t0\tno";
    EXPECT_EQ(rows[1], "2\tdynamic vectors\t10\t1\t0.1\t0.1\t0.1\t50\t50\t50" + ratios);
    EXPECT_EQ(rows[36], "10\tpure c\t5000\t1\t0.0006\t0.0006\t0.0006\t0.3\t0.3\t0.3" + ratios);
@@ -150,13 +133,13 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    EXPECT_EQ(context["tsc_ghz"].number, 2);
    EXPECT_EQ(context["date"].type, Json::String);
 
-   const std::vector<std::string> rows = table(tsv.out);
+   const std::vector<std::string> rows = Samples::rows(tsv.out);
    const Json& cells = document["cells"];
    ASSERT_EQ(cells.items.size(), 36u);
    ASSERT_EQ(rows.size(), 37u);
    for (std::size_t i = 0; i < 36; ++i) {
       const Json& cell = cells[i];
-      const std::vector<std::string> row = fields(rows[i + 1]);
+      const std::vector<std::string> row = Samples::fields(rows[i + 1]);
       EXPECT_EQ(cell.keys(),
                 (std::vector<std::string>{"vectors", "style", "size", "runs", "cycles_per_element",
                                           "ns_per_element", "noise_pct", "noisy"}));
@@ -176,7 +159,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    const Json& ratios = document["ratios"];
    ASSERT_EQ(ratios.items.size(), 12u);
    for (std::size_t i = 0; i < 12; ++i) {
-      const std::vector<std::string> row = fields(rows[1 + (i / 6) * 18 + i % 6]);
+      const std::vector<std::string> row = Samples::fields(rows[1 + (i / 6) * 18 + i % 6]);
       EXPECT_EQ(ratios[i].keys(),
                 (std::vector<std::string>{
                     "vectors", "size", "dynamic_over_pure_c", "overloaded_over_dynamic",

@@ -9,14 +9,8 @@
 set -euo pipefail
 report="$1"
 
-browser="${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
-if [ -z "$browser" ] || [ ! -x "$browser" ]; then
-  echo "skipped: no Chromium (set CHROMIUM or put chromium on PATH)"
-  exit 77
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/report/browser.sh
+source "$(dirname "$0")/browser.sh"
 "$report" --run 4 --repetitions 100 --save "$work/base.txt" > /dev/null
 "$report" --run 4 --repetitions 100 --save "$work/new.txt" > /dev/null
 "$report" compare --svg "$work/chart.svg" "$work/base.txt" "$work/new.txt" > "$work/compare.tsv"
@@ -113,19 +107,4 @@ window.addEventListener("load", () => {
 </body></html>
 PAGE
 
-sandbox=()
-if [ "$(id -u)" = 0 ]; then
-  sandbox=(--no-sandbox)
-fi
-status=0
-timeout 90 "$browser" --headless --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync \
-  "${sandbox[@]}" --user-data-dir="$work/profile" \
-  --dump-dom "file://$work/page.html" > "$work/dom.html" 2> "$work/browser.log" || status=$?
-result="$(sed -n '/<pre id="result">/,/<\/pre>/p' "$work/dom.html")"
-echo "$result"
-if [ "$status" -ne 0 ] || ! grep -q '^verdict: ok' <<< "$result"; then
-  echo "the chart did not pass in $browser (exit status $status):"
-  tail -20 "$work/browser.log"
-  exit 1
-fi
+open_page

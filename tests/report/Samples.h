@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,14 @@ public:
       std::ostringstream text;
       printReport(text, results);
       return text.str();
+   }
+
+   // How many times `what` stands in `text`, overlaps included.
+   static std::size_t occurrences(const std::string& text, const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+         ++n;
+      return n;
    }
 
    static std::vector<std::string> lines(const std::string& text) {

@@ -569,12 +569,7 @@ TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {
                         scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
    const std::string svg = scratch.read("chart.svg");
-   const auto count = [&](const std::string& what) {
-      std::size_t n = 0;
-      for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1))
-         ++n;
-      return n;
-   };
+   const auto count = [&](const std::string& what) { return Samples::occurrences(svg, what); };
    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
    EXPECT_EQ(count("<g class=\"panel\""), 2u);
    EXPECT_EQ(count("<line class=\"unity\""), 2u);

@@ -226,12 +226,7 @@ TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
    std::ostringstream out;
    SvgChart::write(out, summary);
    const std::string svg = out.str();
-   const auto count = [&](const std::string& what) {
-      std::size_t n = 0;
-      for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1))
-         ++n;
-      return n;
-   };
+   const auto count = [&](const std::string& what) { return Samples::occurrences(svg, what); };
    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
    EXPECT_EQ(count("<g class=\"panel\""), 2u);
    EXPECT_EQ(count("<polyline class=\"median\""), 6u);

@@ -69,23 +69,35 @@ public:
    template <int Count>
    using Elements = typename BlockEvaluator<View, View>::template Block<Count>;
 
-   // Every member function that the loop reaches is always inlined, and
-   // none passes a lambda or any other object that refers to the evaluator:
-   // a single call left out of line (g++ does leave lambda bodies out of line
-   // in large translation units) would take the evaluator's address, and the
-   // compiler would then keep all its pointers in memory, reload them in every
-   // step of the loop and no longer see which operands are the same view.
-   __attribute__((always_inline)) explicit BlockEvaluator(const Expression& expression)
+   // Every function that the loop reaches is always inlined, and so are the
+   // lambdas that handle the parts of a block: g++ left those out of line in a
+   // large translation unit, each call took the evaluator's address, and the
+   // compiler then kept all the operand pointers in memory, reloaded them in
+   // every step of the loop and no longer saw which operands are the same
+   // view. The constructors are left to the compiler on purpose: they are
+   // small and inlined all the same, but forced in early they made g++ keep
+   // the caller's expression of more than eight views partly in memory
+   // (stores, a realigned frame and a reload in every call).
+   explicit BlockEvaluator(const Expression& expression)
        : operands(expression) {}
 
    // Elements i to i + Count - 1 of the expression.
    template <int Count>
    __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
       if constexpr (isLeaf) {
-         return loadParts<Count>(i, parts<Count>());
+         Elements<Count> block;
+         eachPart<Count>([&](auto p) __attribute__((always_inline)) {
+            __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
+                             sizeof block.part[p]);
+         });
+         return block;
       } else {
-         const Elements<Count> sum = operands.left.template load<Count>(i);
-         return addParts<Count>(sum, operands.right.template load<Count>(i), parts<Count>());
+         Elements<Count> sum = operands.left.template load<Count>(i);
+         const Elements<Count> right = operands.right.template load<Count>(i);
+         eachPart<Count>([&](auto p) __attribute__((always_inline)) {
+            sum.part[p] = sum.part[p] + right.part[p];
+         });
+         return sum;
       }
    }
 
@@ -159,7 +171,7 @@ private:
    // view; the evaluators of the two operands of a node.
    template <typename Of, typename = void>
    struct Operands {
-      __attribute__((always_inline)) explicit Operands(const Of& node)
+      explicit Operands(const Of& node)
           : left(node.getLeft())
           , right(node.getRight()) {}
       BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getLeft())>> left;
@@ -168,7 +180,7 @@ private:
 
    template <typename Unused>
    struct Operands<View, Unused> {
-      __attribute__((always_inline)) explicit Operands(const View& view)
+      explicit Operands(const View& view)
           : data(view.getData()) {}
       const Value* data;
    };
@@ -184,53 +196,31 @@ private:
       if constexpr (leaves() > 2 || Count <= Width)
          store<Count>(out, i);
       else
-         putParts(out, i, parts<Count>());
-   }
-
-   template <std::size_t... P>
-   __attribute__((always_inline)) void putParts(Value* out, std::size_t i,
-                                                std::index_sequence<P...>) const {
-      (store<Width>(out, i + P * Width), ...);
+         eachPart<Count>([&](auto p)
+                             __attribute__((always_inline)) { store<Width>(out, i + p * Width); });
    }
 
    // Evaluates elements i to i + Count - 1 in full, then stores them.
    template <int Count>
    __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
-      storeParts<Count>(out + i, load<Count>(i), parts<Count>());
+      const Elements<Count> block = load<Count>(i);
+      eachPart<Count>([&](auto p) __attribute__((always_inline)) {
+         __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
+                          sizeof block.part[p]);
+      });
    }
 
-   // The parts of a block of Count elements are handled by the functions
-   // below, one statement per part with its part number as a constant (a
-   // fold over P): straight-line code, whatever the compiler's unrolling.
-   template <int Count>
-   static constexpr std::make_index_sequence<Elements<Count>::Parts> parts() {
-      return {};
+   // f(0), f(1), ..., one call per part of a block of Count elements, each
+   // with its part number as a constant: straight-line code, whatever the
+   // compiler's unrolling.
+   template <int Count, typename F>
+   __attribute__((always_inline)) static void eachPart(F f) {
+      eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
    }
 
-   // A leaf's elements i to i + Count - 1.
-   template <int Count, std::size_t... P>
-   __attribute__((always_inline)) Elements<Count> loadParts(std::size_t i,
-                                                            std::index_sequence<P...>) const {
-      Elements<Count> block;
-      (__builtin_memcpy(&block.part[P], operands.data + i + P * Elements<Count>::PartSize,
-                        sizeof block.part[P]),
-       ...);
-      return block;
-   }
-
-   // sum + right, part by part.
-   template <int Count, std::size_t... P>
-   __attribute__((always_inline)) static Elements<Count>
-   addParts(Elements<Count> sum, const Elements<Count>& right, std::index_sequence<P...>) {
-      ((sum.part[P] = sum.part[P] + right.part[P]), ...);
-      return sum;
-   }
-
-   template <int Count, std::size_t... P>
-   __attribute__((always_inline)) static void storeParts(Value* to, const Elements<Count>& block,
-                                                         std::index_sequence<P...>) {
-      (__builtin_memcpy(to + P * Elements<Count>::PartSize, &block.part[P], sizeof block.part[P]),
-       ...);
+   template <typename F, std::size_t... P>
+   __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
+      (f(std::integral_constant<std::size_t, P>()), ...);
    }
 
    // `left` elements from i on, left < 2 * Bit.

@@ -69,6 +69,15 @@ public:
    template <int Count>
    using Elements = typename BlockEvaluator<View, View>::template Block<Count>;
 
+   // Every function that the loop reaches is always inlined, and so are the
+   // lambdas that handle the parts of a block: g++ left those out of line in a
+   // large translation unit, each call took the evaluator's address, and the
+   // compiler then kept all the operand pointers in memory, reloaded them in
+   // every step of the loop and no longer saw which operands are the same
+   // view. The constructors are left to the compiler on purpose: they are
+   // small and inlined all the same, but forced in early they made g++ keep
+   // the caller's expression of more than eight views partly in memory
+   // (stores, a realigned frame and a reload in every call).
    explicit BlockEvaluator(const Expression& expression)
        : operands(expression) {}
 
@@ -77,7 +86,7 @@ public:
    __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
       if constexpr (isLeaf) {
          Elements<Count> block;
-         eachPart<Count>([&](auto p) {
+         eachPart<Count>([&](auto p) __attribute__((always_inline)) {
             __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
                              sizeof block.part[p]);
          });
@@ -85,7 +94,9 @@ public:
       } else {
          Elements<Count> sum = operands.left.template load<Count>(i);
          const Elements<Count> right = operands.right.template load<Count>(i);
-         eachPart<Count>([&](auto p) { sum.part[p] = sum.part[p] + right.part[p]; });
+         eachPart<Count>([&](auto p) __attribute__((always_inline)) {
+            sum.part[p] = sum.part[p] + right.part[p];
+         });
          return sum;
       }
    }
@@ -145,7 +156,7 @@ public:
    // same storage, storage after the destination and storage far before it
    // (the sum wraps around) all give reach or more. Each test is expected to
    // pass, and the code is laid out for the blocked loop.
-   bool operandsClear(std::size_t base, std::size_t reach) const {
+   __attribute__((always_inline)) bool operandsClear(std::size_t base, std::size_t reach) const {
       if constexpr (isLeaf)
          return __builtin_expect(reinterpret_cast<std::size_t>(operands.data) + base >= reach, 1);
       else
@@ -185,14 +196,15 @@ private:
       if constexpr (leaves() > 2 || Count <= Width)
          store<Count>(out, i);
       else
-         eachPart<Count>([&](auto p) { store<Width>(out, i + p * Width); });
+         eachPart<Count>([&](auto p)
+                             __attribute__((always_inline)) { store<Width>(out, i + p * Width); });
    }
 
    // Evaluates elements i to i + Count - 1 in full, then stores them.
    template <int Count>
    __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
       const Elements<Count> block = load<Count>(i);
-      eachPart<Count>([&](auto p) {
+      eachPart<Count>([&](auto p) __attribute__((always_inline)) {
          __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
                           sizeof block.part[p]);
       });

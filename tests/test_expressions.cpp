@@ -148,22 +148,27 @@ TEST(EvaluateFor, DestinationThatIsAnOperandGetsTheSequentialResult) {
 
 // Destination and operand in one buffer at every offset from -40 to 40: the
 // result must be that of the element-by-element loop, whatever the blocking.
+// Short destinations too, where an operand a few elements before the
+// destination may end before it or reach into it.
 TEST(EvaluateFor, OverlapAtAnyOffsetGivesTheSequentialResult) {
-   constexpr int size = 100, margin = 48;
-   for (int offset = -40; offset <= 40; ++offset) {
-      const auto initial = randomValues(size + 2 * margin, 6);
-      auto other = randomValues(size, 7);
+   constexpr int margin = 48;
+   for (const int size : {1, 2, 3, 5, 8, 10, 15, 16, 17, 100}) {
+      for (int offset = -40; offset <= 40; ++offset) {
+         const auto initial = randomValues(size + 2 * margin, 6);
+         auto other = randomValues(size, 7);
 
-      auto expected = initial;
-      for (int i = 0; i < size; ++i)
-         expected[margin + i] = expected[margin + offset + i] + other[i];
+         auto expected = initial;
+         for (int i = 0; i < size; ++i)
+            expected[margin + i] = expected[margin + offset + i] + other[i];
 
-      auto buffer = initial;
-      View destination(buffer.data() + margin, size);
-      const View operand(buffer.data() + margin + offset, size);
-      destination.evaluateFor(operand + View(other.data(), size));
-      for (std::size_t i = 0; i < buffer.size(); ++i)
-         ASSERT_TRUE(sameBits(buffer[i], expected[i])) << "offset " << offset << " index " << i;
+         auto buffer = initial;
+         View destination(buffer.data() + margin, size);
+         const View operand(buffer.data() + margin + offset, size);
+         destination.evaluateFor(operand + View(other.data(), size));
+         for (std::size_t i = 0; i < buffer.size(); ++i)
+            ASSERT_TRUE(sameBits(buffer[i], expected[i]))
+                << "size " << size << " offset " << offset << " index " << i;
+      }
    }
 }
 

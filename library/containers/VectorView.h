@@ -57,12 +57,17 @@ public:
 #if defined(__GNUC__) || defined(__clang__)
       if constexpr (blockable<Expression>()) {
          // Blocks of consecutive elements give the sequential result unless
-         // an operand starts less than one block before the destination:
-         // only then does a block read an element that the sequential order
-         // would have overwritten first. One test per operand, outside the
-         // loop, and the element loop below for that case.
+         // an operand starts less than one block before the destination and
+         // its first n elements reach into it: only then does a block read an
+         // element that the sequential order would have overwritten first.
+         // (An operand that ends before the destination begins, as the block
+         // before it from the allocator does, overlaps nothing.) One test per
+         // operand, outside the loop, and the element loop below for that
+         // case.
          using Evaluator = BlockEvaluator<VectorView, Expression>;
-         constexpr std::size_t reach = Evaluator::StepBytes - 1;
+         const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Value);
+         const std::size_t reach =
+             bytes < Evaluator::StepBytes ? bytes - 1 : Evaluator::StepBytes - 1;
          const Evaluator operands(expression);
          if (__builtin_expect(
                  operands.operandsClear(reach - reinterpret_cast<std::size_t>(out), reach), 1))

@@ -23,9 +23,10 @@ namespace {
 // Mann–Whitney p-value of the same logarithms. None of them assumes a shape of
 // the noise, which on a shared machine is skewed and has outliers.
 //
-// The geometric mean row: the ratio is the geometric mean of the cells'
-// ratios; its interval and p-value come from the same test on one score per
-// run, the geometric mean of the run's 36 cycles per element.
+// The geometric mean row: the same estimate, interval and test on one score
+// per run, the geometric mean of the run's 36 cycles per element, so that
+// the ratio (close to the geometric mean of the 36 cells' ratios) always lies
+// within its interval.
 class Comparison {
 public:
    enum Verdict { Slower, Faster, Same, Unsure };
@@ -55,7 +56,6 @@ public:
               const Settings& settings)
        : settings(settings) {
       std::vector<double> baseScores(base.size(), 0), newScores(fresh.size(), 0);
-      double logRatios = 0;
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -69,14 +69,12 @@ public:
                row.newMedian = static_cast<double>(newCycles.median());
                row.baseNoise = static_cast<double>(baseCycles.deviationPercent());
                row.newNoise = static_cast<double>(newCycles.deviationPercent());
-               logRatios += std::log(row.ratio);
                for (std::size_t r = 0; r < x.size(); ++r)
                   baseScores[r] += x[r] / cellCount;
                for (std::size_t r = 0; r < y.size(); ++r)
                   newScores[r] += y[r] / cellCount;
             }
       overall = compare(baseScores, newScores);
-      overall.ratio = std::exp(logRatios / cellCount);
       overall.baseMedian = median(baseScores);
       overall.newMedian = median(newScores);
       overall.baseNoise = spread(baseScores);

@@ -186,6 +186,9 @@ TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    EXPECT_EQ(count(comparison, Comparison::Unsure), 0);
    // One cell in 36: the geometric mean moves by 1.1^(1/36).
    EXPECT_NEAR(comparison.geometricMean().ratio, std::pow(1.10, 1.0 / 36), 0.01);
+   // And lies within its own interval, as every row's ratio does.
+   EXPECT_LE(comparison.geometricMean().low, comparison.geometricMean().ratio);
+   EXPECT_GE(comparison.geometricMean().high, comparison.geometricMean().ratio);
    EXPECT_TRUE(comparison.slowerThan(5));
    EXPECT_FALSE(comparison.slowerThan(15));
 }

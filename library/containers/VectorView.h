@@ -65,12 +65,14 @@ public:
          // operand, outside the loop, and the element loop below for that
          // case.
          using Evaluator = BlockEvaluator<VectorView, Expression>;
+         constexpr std::size_t reach = Evaluator::StepBytes - 1;
          const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(Value);
-         const std::size_t reach =
-             bytes < Evaluator::StepBytes ? bytes - 1 : Evaluator::StepBytes - 1;
+         const std::size_t address = reinterpret_cast<std::size_t>(out);
          const Evaluator operands(expression);
-         if (__builtin_expect(
-                 operands.operandsClear(reach - reinterpret_cast<std::size_t>(out), reach), 1))
+         // The common case costs one test per operand; only a short
+         // destination with an operand close before it pays for the second.
+         if (__builtin_expect(operands.operandsClear(reach - address, reach), 1) ||
+             (bytes <= reach && operands.operandsClear(bytes - 1 - address, bytes - 1)))
             operands.evaluate(out, static_cast<std::size_t>(n));
          else
             operands.evaluateInOrder(out, static_cast<std::size_t>(n));

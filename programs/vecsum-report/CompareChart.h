@@ -53,20 +53,8 @@ public:
    }
 
 private:
-   struct Scale {
-      double low, high;
-      std::vector<double> ticks;
-   };
-
-   static double xOf(int sum, int size, int style) {
-      return panelLeft[sum] + (size + 0.5) / Layout::sizeCount * plotWidth + (style - 1) * 14;
-   }
-
-   static double yOf(const Scale& scale, double value) {
-      const double clamped = std::min(std::max(value, scale.low), scale.high);
-      return plotBottom - std::log(clamped / scale.low) / std::log(scale.high / scale.low) *
-                              (plotBottom - plotTop);
-   }
+   // The styles of a size side by side around its position.
+   static double xOf(int sum, int size, int style) { return sizeX(sum, size) + (style - 1) * 14; }
 
    // Symmetric about 1 in logarithms: from 1 / r to r, r the farthest of all
    // ratios, bounds and the threshold from 1, times a margin.
@@ -133,18 +121,8 @@ private:
       }
       line(out, "unity", left, yOf(y, 1), right, yOf(y, 1),
            "stroke=\"#333333\" stroke-width=\"1.5\"");
-      for (int size = 0; size < Layout::sizeCount; ++size) {
-         const double at = xOf(sum, size, 1);
-         line(out, "", at, plotBottom, at, plotBottom + 5, "stroke=\"#888888\"");
-         text(out, at, plotBottom + 18, "middle", "", std::to_string(Layout::size(size)));
-      }
-      text(out, left + plotWidth / 2, plotBottom + 38, "middle", "",
-           "vector size (elements; the sizes evenly spaced, not to scale)");
-      const double titleX = left - 58, titleY = (plotTop + plotBottom) / 2;
-      std::ostringstream rotate;
-      rotate << "transform=\"rotate(-90 " << titleX << ' ' << titleY << ")\"";
-      text(out, titleX, titleY, "middle", rotate.str(),
-           "NEW / BASE cycles per element (logarithmic scale)");
+      sizeAxis(out, sum);
+      verticalTitle(out, sum, "NEW / BASE cycles per element (logarithmic scale)");
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size)
             cell(out, comparison.row(sum, style, size), sum, style, size, y);

@@ -50,28 +50,6 @@ public:
 
 private:
    // A logarithmic scale from `low` to `high`, with its tick values.
-   struct Scale {
-      double low, high;
-      std::vector<double> ticks;
-   };
-
-   // The sizes stand at six evenly spaced positions in their order: on a
-   // scale of their values 510 and 515 would fall on one point.
-   static double xOf(int sum, int size) {
-      return panelLeft[sum] + (size + 0.5) / Layout::sizeCount * plotWidth;
-   }
-
-   static double yOf(const Scale& scale, double value) {
-      const double clamped = std::min(std::max(value, scale.low), scale.high);
-      const double fraction = (std::log10(clamped) - std::log10(scale.low)) /
-                              (std::log10(scale.high) - std::log10(scale.low));
-      return plotBottom - fraction * (plotBottom - plotTop);
-   }
-
-   // From the largest of 1, 2, 5 times a power of ten at or below the
-   // smallest minimum to the smallest at or above the largest maximum; ticks
-   // at 1, 2 and 5 times the powers of ten in between, or at the powers alone
-   // when the scale spans more than three decades.
    static Scale verticalScale(const Summary& summary) {
       double low = HUGE_VAL, high = 0;
       for (int sum = 0; sum < Layout::sumCount; ++sum)
@@ -128,18 +106,8 @@ private:
          line(out, left - 5, at, left, at, "stroke=\"#888888\"");
          text(out, left - 8, at + 4, "end", "", Format::number(tick, 3));
       }
-      for (int size = 0; size < Layout::sizeCount; ++size) {
-         const double at = xOf(sum, size);
-         line(out, at, plotBottom, at, plotBottom + 5, "stroke=\"#888888\"");
-         text(out, at, plotBottom + 18, "middle", "", std::to_string(Layout::size(size)));
-      }
-      text(out, left + plotWidth / 2, plotBottom + 38, "middle", "",
-           "vector size (elements; the sizes evenly spaced, not to scale)");
-      const double titleX = left - 58, titleY = (plotTop + plotBottom) / 2;
-      std::ostringstream rotate;
-      rotate << "transform=\"rotate(-90 " << titleX << ' ' << titleY << ")\"";
-      text(out, titleX, titleY, "middle", rotate.str(),
-           "CPU cycles per element (logarithmic scale)");
+      sizeAxis(out, sum);
+      verticalTitle(out, sum, "CPU cycles per element (logarithmic scale)");
       for (int style = 0; style < Layout::styleCount; ++style)
          series(out, summary, sum, style, y);
       out << "</g>\n";
@@ -151,7 +119,7 @@ private:
       std::ostringstream band, median, points;
       for (int size = 0; size < Layout::sizeCount; ++size) {
          const Statistics& cycles = summary.cell(sum, style, size).cycles;
-         const double x = xOf(sum, size);
+         const double x = sizeX(sum, size);
          band << (size == 0 ? "M" : " L") << x << ',' << yOf(y, static_cast<double>(cycles.max()));
          median << (size == 0 ? "" : " ") << x << ','
                 << yOf(y, static_cast<double>(cycles.median()));
@@ -163,7 +131,7 @@ private:
                 << " cycles per element</title></circle>\n";
       }
       for (int size = Layout::sizeCount - 1; size >= 0; --size)
-         band << " L" << xOf(sum, size) << ','
+         band << " L" << sizeX(sum, size) << ','
               << yOf(y, static_cast<double>(summary.cell(sum, style, size).cycles.min()));
       out << "<path class=\"band\" data-style=\"" << name << "\" d=\"" << band.str()
           << " Z\" fill=\"" << colours[style] << "\" fill-opacity=\"0.2\" stroke=\""

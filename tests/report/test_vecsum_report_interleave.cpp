@@ -214,10 +214,11 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
 
 TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
    // The new side's first run waits half a minute unless it is stopped,
-   // and notes that it was.
+   // and notes that it was. It says it is ready only once the sleep it
+   // stops has started.
    const std::string body = "trap 'kill $!; echo stopped > stopped.log; exit 143' TERM\n"
-                            "touch ready\n"
                             "sleep 30 3>&- &\n"
+                            "touch ready\n"
                             "wait\n";
    for (const int signal : {SIGINT, SIGTERM}) {
       ScratchDirectory scratch;

@@ -10,7 +10,9 @@ report="$1"
 
 # shellcheck source=tests/report/browser.sh
 source "$(dirname "$0")/browser.sh"
-"$report" --run 2 --repetitions 100 --svg "$work/chart.svg" > "$work/report.tsv"
+# Saved runs whose styles lie apart in both panels: with readings taken now,
+# two styles may cost the same and their lines cover each other.
+"$report" "$(dirname "$0")/../../docs/vecsum-runs.txt" --svg "$work/chart.svg" > "$work/report.tsv"
 chart="$(base64 -w0 "$work/chart.svg")"
 
 cat > "$work/page.html" <<EOF
@@ -87,7 +89,7 @@ window.addEventListener("load", () => {
     const shown = texts.filter(t => t.getComputedTextLength() > 0).map(t => t.textContent);
     check(shown.length === texts.length, "every text is laid out");
     for (const wanted of ["CPU cycles per element", "addition of 2 vectors", "addition of 10 vectors",
-                          "vector size", "dynamic vectors", "overloaded ops.", "pure c", "median of 2 runs"])
+                          "vector size", "dynamic vectors", "overloaded ops.", "pure c", "median of 5 runs"])
       check(shown.some(t => t.includes(wanted)), "a text with " + wanted);
     facts.push(texts.length + " texts");
   } catch (error) {

@@ -17,6 +17,9 @@ struct Readings {
    std::string flags;
    // When the run was taken (UTC, ISO 8601); empty when not known.
    std::string taken;
+   // The significant digits of the readings: 2 for a report of the
+   // benchmark, 0 for full precision (saved readings).
+   int digits = 0;
 
    // True when both runs come from the same machine, build and session.
    bool sameOrigin(const Readings& other) const {

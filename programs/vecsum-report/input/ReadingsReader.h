@@ -284,6 +284,7 @@ private:
    // The rest of a report whose first line has been read.
    std::optional<ParseError> readReport(Lines& lines, std::vector<Readings>& runs) const {
       Readings run = reportOrigin;
+      run.digits = 2; // a report prints its readings at precision 2
       for (const Section& section : sections) {
          if (&section != &sections[0])
             if (auto error =

@@ -11,7 +11,9 @@
 
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/output/SvgChart.h"
+#include "programs/vecsum-report/output/TsvWriter.h"
 #include "programs/vecsum-report/summary/Summary.h"
 #include "tests/programs/vecsum-report/Samples.h"
 #include "tests/support/Json.h"
@@ -28,14 +30,18 @@ const char* const header =
     "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
     "over_dynamic\tdynamic_over_pure_c_per_run\tdynamic_over_pure_c_low\tdynamic_"
     "over_pure_c_high\toverloaded_over_dynamic_per_run\toverloaded_over_"
-    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy";
+    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy\toverloaded_over_pure_c\t"
+    "overloaded_over_pure_c_per_run\toverloaded_over_pure_c_low\toverloaded_over_pure_c_high\t"
+    "cpu_coarse";
 
 // Three saved runs of 1, 3 and 2 cycles and 0.5, 1.5 and 1 nanoseconds per
-// element, times (style + 1), times 10 for the sum of 10 vectors.
+// element, times (style + 1), times 10 for the sum of 10 vectors; the
+// shortest CPU time, 500 microseconds, is well above the clock's tick.
 std::string threeRuns() {
    std::ostringstream out;
-   SavedReadings::write(out, {Samples::perElement(100, 1, 0.5), Samples::perElement(100, 3, 1.5),
-                              Samples::perElement(100, 2, 1)});
+   SavedReadings::write(out,
+                        {Samples::perElement(100000, 1, 0.5), Samples::perElement(100000, 3, 1.5),
+                         Samples::perElement(100000, 2, 1)});
    return out.str();
 }
 
@@ -63,7 +69,7 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    EXPECT_EQ(context[1], "# compiler: Test compiler 1.0");
    EXPECT_EQ(context[2], "# flags: -O3");
    EXPECT_EQ(context[3], "# runs: 3");
-   EXPECT_EQ(context[4], "# repetitions: 100");
+   EXPECT_EQ(context[4], "# repetitions: 100000");
    EXPECT_EQ(context[5], "# taken: 2024-01-02T03:04:05Z");
    EXPECT_TRUE(isoDate(context[6], "# date: ")) << context[6];
    EXPECT_EQ(context[7], "# tsc_ghz: 2");
@@ -78,7 +84,7 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
             const std::vector<std::string> cells = Samples::fields(lines[row++]);
-            ASSERT_EQ(cells.size(), 20u) << lines[row - 1];
+            ASSERT_EQ(cells.size(), 25u) << lines[row - 1];
             EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
             EXPECT_EQ(cells[1], Layout::styleName(style));
             EXPECT_EQ(cells[2], std::to_string(Layout::size(size)));
@@ -90,8 +96,12 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
                EXPECT_EQ(cells[column], "NA");
             EXPECT_EQ(cells[18], "50");
             EXPECT_EQ(cells[19], "yes");
+            EXPECT_EQ(cells[20], "0.666667");
+            EXPECT_EQ(cells[21], "0.666667");
+            EXPECT_EQ(cells[24], "no");
          }
-   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
+   const std::string ratios =
+       "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes\t0.666667\t0.666667\tNA\tNA\tno";
    EXPECT_EQ(lines[9], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
    EXPECT_EQ(lines[9 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
    EXPECT_EQ(lines[44], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
@@ -111,7 +121,8 @@ TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
    const ProgramRun alone({VECSUM_REPORT}, Samples::report(Samples::plain()));
    ASSERT_EQ(alone.status, 0) << alone.err;
    const std::vector<std::string> rows = Samples::rows(alone.out);
-   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t0\tno";
+   // The report's readings carry two digits, and so does every figure.
+   const std::string ratios = "\t0.33\t2\t0.33\tNA\tNA\t2\tNA\tNA\t0\tno\t0.67\t0.67\tNA\tNA\tno";
    EXPECT_EQ(rows[1], "2\tdynamic vectors\t10\t1\t0.1\t0.1\t0.1\t50\t50\t50" + ratios);
    EXPECT_EQ(rows[36], "10\tpure c\t5000\t1\t0.0006\t0.0006\t0.0006\t0.3\t0.3\t0.3" + ratios);
 }
@@ -129,7 +140,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    EXPECT_EQ(context["processor"].string, "Test processor");
    EXPECT_EQ(context["runs"].type, Json::Number);
    EXPECT_EQ(context["runs"].number, 3);
-   EXPECT_EQ(context["repetitions"].number, 100);
+   EXPECT_EQ(context["repetitions"].number, 100000);
    EXPECT_EQ(context["tsc_ghz"].number, 2);
    EXPECT_EQ(context["date"].type, Json::String);
 
@@ -142,7 +153,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
       const std::vector<std::string> row = Samples::fields(rows[i + 1]);
       EXPECT_EQ(cell.keys(),
                 (std::vector<std::string>{"vectors", "style", "size", "runs", "cycles_per_element",
-                                          "ns_per_element", "noise_pct", "noisy"}));
+                                          "ns_per_element", "noise_pct", "noisy", "cpu_coarse"}));
       EXPECT_EQ(cell["vectors"].number, std::stod(row[0]));
       EXPECT_EQ(cell["style"].string, row[1]);
       EXPECT_EQ(cell["size"].number, std::stod(row[2]));
@@ -155,6 +166,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
       EXPECT_EQ(cell["noise_pct"].number, std::stod(row[18]));
       EXPECT_EQ(cell["noisy"].type, Json::Boolean);
       EXPECT_EQ(cell["noisy"].boolean, row[19] == "yes");
+      EXPECT_EQ(cell["cpu_coarse"].boolean, row[24] == "yes");
    }
    const Json& ratios = document["ratios"];
    ASSERT_EQ(ratios.items.size(), 12u);
@@ -165,13 +177,17 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
                     "vectors", "size", "dynamic_over_pure_c", "overloaded_over_dynamic",
                     "dynamic_over_pure_c_per_run", "dynamic_over_pure_c_low",
                     "dynamic_over_pure_c_high", "overloaded_over_dynamic_per_run",
-                    "overloaded_over_dynamic_low", "overloaded_over_dynamic_high"}));
+                    "overloaded_over_dynamic_low", "overloaded_over_dynamic_high",
+                    "overloaded_over_pure_c", "overloaded_over_pure_c_per_run",
+                    "overloaded_over_pure_c_low", "overloaded_over_pure_c_high"}));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c_per_run"].number, std::stod(row[12]));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c_low"].type, Json::Null);
       EXPECT_EQ(ratios[i]["vectors"].number, std::stod(row[0]));
       EXPECT_EQ(ratios[i]["size"].number, std::stod(row[2]));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c"].number, std::stod(row[10]));
       EXPECT_EQ(ratios[i]["overloaded_over_dynamic"].number, std::stod(row[11]));
+      EXPECT_EQ(ratios[i]["overloaded_over_pure_c"].number, std::stod(row[20]));
+      EXPECT_EQ(ratios[i]["overloaded_over_pure_c_per_run"].number, std::stod(row[21]));
    }
 }
 
@@ -218,6 +234,82 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
          for (const char* statistic : {"median", "min", "max"})
             EXPECT_EQ(reread["cells"][i][measure][statistic].number,
                       document["cells"][i][measure][statistic].number);
+}
+
+// The significant digits of a figure as %g writes it: "0.0012" has 2,
+// "1.5e+06" 2, "123.25" 5.
+std::size_t significantDigits(const std::string& figure) {
+   std::size_t digits = 0;
+   bool leading = true;
+   for (const char c : figure.substr(0, figure.find('e'))) {
+      if (!std::isdigit(static_cast<unsigned char>(c)))
+         continue;
+      leading = leading && c == '0';
+      digits += leading ? 0 : 1;
+   }
+   return digits;
+}
+
+TEST(VecsumReportOutput, FiguresCarryNoMoreDigitsThanTheReadings) {
+   // Two reports whose medians, means of two readings, have three digits:
+   // (1.1 + 1.2) / 2 million cycles and (0.55 + 0.65) / 2 seconds.
+   BenchmarkResults first = Samples::plain(), second = Samples::plain();
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         first.cycles[sum][PureC][size] = 1.1e6L;
+         second.cycles[sum][PureC][size] = 1.2e6L;
+         first.cpuTime[sum][PureC][size] = 0.55L;
+         second.cpuTime[sum][PureC][size] = 0.65L;
+      }
+   const ProgramRun reports({VECSUM_REPORT}, Samples::report(first) + Samples::report(second));
+   ASSERT_EQ(reports.status, 0) << reports.err;
+   const std::vector<std::string> rows = Samples::rows(reports.out);
+   ASSERT_EQ(rows.size(), 37u);
+   for (std::size_t r = 1; r < rows.size(); ++r) {
+      const std::vector<std::string> cells = Samples::fields(rows[r]);
+      for (std::size_t c = 4; c < cells.size(); ++c) {
+         if (cells[c] == "NA" || cells[c] == "yes" || cells[c] == "no")
+            continue;
+         EXPECT_LE(significantDigits(cells[c]), 2u) << rows[r] << " column " << c;
+      }
+   }
+   EXPECT_LE(significantDigits(Samples::contextValue(reports.out, "tsc_ghz")), 2u);
+
+   // Saved readings are exact: their figures have all six digits.
+   const ProgramRun saved({VECSUM_REPORT}, threeRuns());
+   ASSERT_EQ(saved.status, 0) << saved.err;
+   EXPECT_EQ(Samples::fields(Samples::rows(saved.out)[1])[10], "0.333333");
+}
+
+TEST(VecsumReportOutput, CpuTimesBelowTheClocksTickAreFlaggedAndLeftOut) {
+   // Readings of 0, of 99 ticks of a microsecond and of 150 ticks.
+   std::vector<Readings> runs(3, Samples::perElement(100000, 1, 0.5));
+   runs[0].results.cpuTime[0][PureC][0] = 0;
+   runs[1].results.cpuTime[1][DynamicVectors][2] = 99e-6L;
+   runs[2].results.cpuTime[1][OverloadedOps][5] = 150e-6L;
+   const Summary summary(runs, "2024-05-06T07:08:09Z");
+   std::ostringstream tsv, json;
+   TsvWriter::write(tsv, summary);
+   JsonWriter::write(json, summary);
+   const std::vector<std::string> rows = Samples::rows(tsv.str());
+   const Json document = Json::parse(json.str());
+   int row = 1;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size, ++row) {
+            const bool coarse = (sum == 0 && style == PureC && size == 0) ||
+                                (sum == 1 && style == DynamicVectors && size == 2);
+            const std::vector<std::string> cells = Samples::fields(rows[row]);
+            EXPECT_EQ(summary.cell(sum, style, size).coarse, coarse) << rows[row];
+            EXPECT_EQ(cells[24], coarse ? "yes" : "no") << rows[row];
+            const Json& cell = document["cells"][row - 1];
+            EXPECT_EQ(cell["cpu_coarse"].boolean, coarse);
+            for (int column = 7; column <= 9; ++column)
+               EXPECT_EQ(cells[column] == "NA", coarse) << rows[row];
+            EXPECT_EQ(cell["ns_per_element"]["median"].type, coarse ? Json::Null : Json::Number);
+            // Cycles are counted finely enough, whatever the CPU time.
+            EXPECT_NE(cells[4], "NA");
+         }
 }
 
 TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {

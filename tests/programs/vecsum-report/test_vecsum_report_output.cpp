@@ -327,13 +327,42 @@ TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
         {"addition of 2 vectors", "addition of 10 vectors", "CPU cycles per element", "vector size",
          "Test processor", "dynamic vectors", "overloaded ops.", "pure c", ">510<", ">515<"})
       EXPECT_NE(svg.find(text), std::string::npos) << text;
-   // Every size at a place of its own: six positions in each panel.
+   // Every size at a place of its own: six positions in each panel of cycles.
+   const std::string cycles = svg.substr(svg.find("<g class=\"panel\""));
    std::set<std::string> positions;
    const std::string circle = "<circle cx=\"";
-   for (std::size_t at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1))
-      positions.insert(
-          svg.substr(at + circle.size(), svg.find('"', at + circle.size()) - at - circle.size()));
+   for (std::size_t at = cycles.find(circle); at != std::string::npos;
+        at = cycles.find(circle, at + 1))
+      positions.insert(cycles.substr(at + circle.size(),
+                                     cycles.find('"', at + circle.size()) - at - circle.size()));
    EXPECT_EQ(positions.size(), 2u * Layout::sizeCount);
+}
+
+TEST(VecsumReportOutput, ChartShowsTheRatiosToPureCWithTheirIntervals) {
+   // Two runs are too few for an interval, six are enough; every run has
+   // the same ratios: "dynamic vectors" 1 / 3 and "overloaded ops." 2 / 3 of
+   // "pure c".
+   for (const int runs : {2, 6}) {
+      const Summary summary(std::vector<Readings>(runs, Samples::perElement(100, 1, 0.5)),
+                            "2024-05-06T07:08:09Z");
+      std::ostringstream out;
+      SvgChart::write(out, summary);
+      const std::string svg = out.str();
+      const auto count = [&](const std::string& what) { return Samples::occurrences(svg, what); };
+      EXPECT_EQ(count("<g class=\"cost-panel\" data-ratio=\"dynamic vectors / pure c\""), 1u);
+      EXPECT_EQ(count("<g class=\"cost-panel\" data-ratio=\"overloaded ops. / pure c\""), 1u);
+      // Ahead of the cycles: the answer comes first.
+      EXPECT_LT(svg.find("cost-panel"), svg.find("<g class=\"panel\""));
+      EXPECT_EQ(count("<line class=\"unity\""), 2u);
+      EXPECT_EQ(count("<circle class=\"cost\""), 2u * 2 * Layout::sizeCount);
+      EXPECT_EQ(count("<circle class=\"cost\" data-sum=\"10 vectors\" data-size=\"515\""), 2u);
+      EXPECT_EQ(count("<line class=\"cost-interval\""), runs == 6 ? 24u : 0u);
+      // The 12 points of each and the line over all cells.
+      EXPECT_EQ(count(": 0.333"), 12u + 1);
+      EXPECT_EQ(count(": 0.667"), 12u + 1);
+      EXPECT_EQ(count("over all 12 cells: 0.333"), 1u);
+      EXPECT_EQ(count("no 95% intervals: 2 runs, 6 needed"), runs == 2 ? 1u : 0u);
+   }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/output/MarkdownWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -105,6 +106,8 @@ public:
       std::ostringstream text;
       if (options.json)
          CompareWriter::json(text, comparison, fields);
+      else if (options.markdown)
+         MarkdownWriter::comparison(text, comparison, fields, 1 - options.alpha, notes);
       else
          CompareWriter::tsv(text, comparison, fields);
       OutputFile out = OutputFile::standardOutput();
@@ -115,8 +118,8 @@ public:
       if (status != 0)
          return status;
       if (options.failSlower >= 0 && comparison.slowerThan(options.failSlower)) {
-         std::cerr << program << "a cell is slower by more than "
-                   << Format::number(options.failSlower) << "%\n";
+         for (const std::string& cell : CompareWriter::slower(comparison, options.failSlower))
+            std::cerr << program << cell << '\n';
          return 3;
       }
       return 0;

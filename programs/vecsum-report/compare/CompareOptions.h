@@ -40,8 +40,11 @@ public:
        "                     of the intervals (default 0.05)\n"
        "  --across KEY[,KEY] compare across processor, compiler, flags or repetitions\n"
        "  --fail-slower PCT  exit with status 3 when a cell is slower by more than PCT\n"
-       "                     percent\n"
+       "                     percent, naming each such cell on standard error\n"
        "  --json             one JSON document instead of tab-separated values\n"
+       "  --markdown         GitHub-flavoured Markdown instead: how many cells are\n"
+       "                     slower and the geometric mean in one line, a table of the\n"
+       "                     cells, context and warnings\n"
        "  --svg FILE         write a chart of the ratios with their intervals to FILE\n"
        "  -h, --help         show this text\n"
        "  --version          show the version\n"
@@ -54,6 +57,7 @@ public:
    double alpha = 0.05;
    double failSlower = -1; // none
    bool json = false;
+   bool markdown = false;
    std::string svg;
    std::vector<std::string> across;
    int runs = 0;
@@ -70,6 +74,7 @@ public:
       line.decimal("--alpha", 0.0001, 0.5, alpha);
       line.decimal("--fail-slower", 0, 1000, failSlower);
       line.flag("--json", json);
+      line.flag("--markdown", markdown);
       line.text("--svg", "a file name", svg);
       line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
                 acrossText);
@@ -83,6 +88,8 @@ public:
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
          return status;
+      if (json && markdown)
+         return line.wrong("choose one of --json and --markdown");
       for (std::string::size_type begin = 0; !acrossText.empty();) {
          const std::string::size_type comma = acrossText.find(',', begin);
          const std::string key = acrossText.substr(begin, comma - begin);

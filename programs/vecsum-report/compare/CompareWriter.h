@@ -8,6 +8,7 @@
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/output/MarkdownWriter.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -60,6 +61,26 @@ public:
       out << "\n  ],\n  \"geometric_mean\": {\"cells\": " << Comparison::cellCount;
       jsonFigures(out, comparison.geometricMean());
       out << "\n}\n";
+   }
+
+   // Every cell that fails --fail-slower `percent`, one line each: "2
+   // vectors, dynamic vectors, 510: slower by 7.3%, more than 5% (ratio
+   // 1.073 [1.05, 1.09])". The cells that Comparison::slowerThan finds.
+   static std::vector<std::string> slower(const Comparison& comparison, double percent) {
+      std::vector<std::string> lines;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Comparison::Row& row = comparison.row(sum, style, size);
+               if (row.verdict != Comparison::Slower || !(row.ratio > 1 + percent / 100))
+                  continue;
+               lines.push_back(MarkdownWriter::cellName(sum, style, size) + ": slower by " +
+                               Format::number((row.ratio - 1) * 100, 3) + "%, more than " +
+                               Format::number(percent) + "% (ratio " +
+                               Format::number(row.ratio, 4) + " [" + Format::number(row.low, 4) +
+                               ", " + Format::number(row.high, 4) + "])");
+            }
+      return lines;
    }
 
 private:

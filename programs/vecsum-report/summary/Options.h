@@ -13,8 +13,9 @@ namespace {
 class Options {
 public:
    static constexpr const char* usage =
-       "usage: vecsum-report [--json] [--svg FILE] [FILE...]\n"
-       "       vecsum-report --run N [--repetitions R] [--save FILE] [--json] [--svg FILE]\n"
+       "usage: vecsum-report [--json | --markdown | --gbench-json] [--svg FILE] [FILE...]\n"
+       "       vecsum-report --run N [--repetitions R] [--save FILE] [--json | --markdown |\n"
+       "                     --gbench-json] [--svg FILE]\n"
        "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
@@ -28,6 +29,10 @@ public:
        "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
        "                   run as each finishes\n"
        "  --json           one JSON document instead of tab-separated values\n"
+       "  --markdown       GitHub-flavoured Markdown instead: the cost of each style over\n"
+       "                   pure c in one line, a table of the cells, context and warnings\n"
+       "  --gbench-json    the runs in the JSON format of Google Benchmark instead, one\n"
+       "                   benchmark per cell with its runs as repetitions\n"
        "  --svg FILE       write a chart of the ratios to pure c and of cycles per\n"
        "                   element to FILE\n"
        "  -h, --help       show this text\n"
@@ -44,6 +49,8 @@ public:
    std::string save;
    std::string svg;
    bool json = false;
+   bool markdown = false;
+   bool gbenchJson = false;
    std::vector<std::string> files;
 
    // CommandLine::proceed when the command line is good; otherwise the exit
@@ -55,6 +62,8 @@ public:
       line.text("--save", "a file name", save);
       line.text("--svg", "a file name", svg);
       line.flag("--json", json);
+      line.flag("--markdown", markdown);
+      line.flag("--gbench-json", gbenchJson);
       line.operands(files);
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
@@ -63,6 +72,8 @@ public:
          return line.wrong("--save and --repetitions go with --run");
       if (runs > 0 && !files.empty())
          return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
+      if (json + markdown + gbenchJson > 1)
+         return line.wrong("choose one of --json, --markdown and --gbench-json");
       if (!save.empty() && save == svg)
          return line.wrong("--save and --svg name one file, " + Format::excerpt(save));
       return CommandLine::proceed;

@@ -3,13 +3,16 @@
 // regression gate and the refusal of unlike runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/MannWhitney.h"
 #include "programs/common/statistics/SignedRank.h"
@@ -384,32 +387,133 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
    save(scratch, "base.txt", draws.runs(8, 0.01));
    save(scratch, "new.txt", draws.runs(8, 0.01, 1, OverloadedOps, 0, 1.10));
    save(scratch, "faster.txt", draws.runs(8, 0.01, 1, OverloadedOps, 0, 0.5));
+   save(scratch, "all.txt", draws.runs(8, 0.01, -1, -1, -1, 1.10, true));
    struct Case {
       std::vector<std::string> arguments;
       int status;
+      std::size_t failing; // cells named on standard error
    };
    const Case cases[] = {
-       {{"base.txt", "new.txt"}, 0},
-       {{"--fail-slower", "5", "base.txt", "new.txt"}, 3},
-       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 3},
-       {{"--fail-slower", "15", "base.txt", "new.txt"}, 0},
+       {{"base.txt", "new.txt"}, 0, 0},
+       {{"--fail-slower", "5", "base.txt", "new.txt"}, 3, 1},
+       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 3, 1},
+       {{"--fail-slower", "15", "base.txt", "new.txt"}, 0, 0},
        // Slower by 10%, but within a noise threshold of 12%: the same.
-       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 0},
-       {{"--fail-slower", "0", "base.txt", "faster.txt"}, 0},
-       {{"--fail-slower", "0", "new.txt", "base.txt"}, 0},
+       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 0, 0},
+       {{"--fail-slower", "0", "base.txt", "faster.txt"}, 0, 0},
+       {{"--fail-slower", "0", "new.txt", "base.txt"}, 0, 0},
+       // Every cell fails, and every one is named.
+       {{"--fail-slower", "5", "base.txt", "all.txt"}, 3, 36},
+       {{"--fail-slower", "5", "--markdown", "base.txt", "all.txt"}, 3, 36},
    };
    for (const Case& c : cases) {
       std::vector<std::string> command = {VECSUM_REPORT, "compare"};
       command.insert(command.end(), c.arguments.begin(), c.arguments.end());
       const ProgramRun run(command, "", scratch.path());
-      EXPECT_EQ(run.status, c.status) << c.arguments[0] << ' ' << c.arguments[1] << run.err;
-      EXPECT_EQ(Samples::rows(run.out).size(), 38u) << "the table is written either way";
-      if (c.status == 3)
-         EXPECT_EQ(run.err.rfind("vecsum-report compare: a cell is slower by more than ", 0), 0u)
-             << run.err;
-      else
-         EXPECT_EQ(run.err, "");
+      const std::string what = c.arguments[c.arguments.size() - 2] + ' ' + c.arguments.back();
+      EXPECT_EQ(run.status, c.status) << what << run.err;
+      if (std::find(command.begin(), command.end(), "--markdown") == command.end()) {
+         EXPECT_EQ(Samples::rows(run.out).size(), 38u) << "the table is written either way";
+      }
+      const std::vector<std::string> lines = Samples::lines(run.err);
+      ASSERT_EQ(lines.size(), c.failing) << what << run.err;
+      std::set<std::string> cells;
+      for (const std::string& line : lines) {
+         // "vecsum-report compare: 10 vectors, overloaded ops., 10: slower by 10.2%, ..."
+         const std::string prefix = "vecsum-report compare: ";
+         ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+         const std::size_t colon = line.find(": slower by ", prefix.size());
+         ASSERT_NE(colon, std::string::npos) << line;
+         cells.insert(line.substr(prefix.size(), colon - prefix.size()));
+         EXPECT_NE(line.find("%, more than "), std::string::npos) << line;
+      }
+      EXPECT_EQ(cells.size(), c.failing) << "every failing cell once";
+      if (c.failing == 1) {
+         EXPECT_EQ(*cells.begin(), "10 vectors, overloaded ops., 10");
+      }
    }
+   // The limit in the line: more than 9.5%.
+   const ProgramRun run({VECSUM_REPORT, "compare", "--fail-slower=9.5", "base.txt", "new.txt"}, "",
+                        scratch.path());
+   EXPECT_NE(run.err.find("%, more than 9.5% (ratio 1."), std::string::npos) << run.err;
+}
+
+TEST(VecsumCompareProgram, MarkdownGivesTheAnswerFirstThenATableOfTheCells) {
+   ScratchDirectory scratch;
+   Draws draws(3);
+   save(scratch, "base.txt", draws.runs(10, 0.03));
+   save(scratch, "new.txt", draws.runs(10, 0.03, 0, PureC, 3, 1.10));
+   const ProgramRun tsv({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
+   const ProgramRun run({VECSUM_REPORT, "compare", "--markdown", "base.txt", "new.txt"}, "",
+                        scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   const std::vector<std::string> rows = Samples::rows(tsv.out);
+   ASSERT_EQ(rows.size(), 38u);
+
+   // The headline: the slower cells counted as the table counts them, and
+   // the geometric mean with its interval as the last row gives it.
+   std::size_t slower = 0;
+   for (std::size_t r = 1; r < 37; ++r)
+      slower += Samples::fields(rows[r])[11] == "slower";
+   EXPECT_GE(slower, 1u);
+   const std::vector<std::string> mean = Samples::fields(rows[37]);
+   const auto three = [](const std::string& figure) {
+      return Format::number(std::stold(figure), 3);
+   };
+   ASSERT_GE(lines.size(), 2u);
+   EXPECT_EQ(lines[0], std::to_string(slower) + " of 36 cells slower, geometric mean " +
+                           three(mean[7]) + " [" + three(mean[8]) + ", " + three(mean[9]) + "]");
+   EXPECT_EQ(lines[1], "");
+
+   // The table: a header, its alignment row, 36 cells and the geometric mean,
+   // five columns each, in the order of the TSV rows.
+   std::size_t at = 0;
+   while (at < lines.size() && lines[at].rfind("| cell |", 0) != 0)
+      ++at;
+   ASSERT_LT(at + 2 + 37, lines.size());
+   EXPECT_EQ(lines[at], "| cell | base | new | ratio [95% interval] | verdict |");
+   EXPECT_EQ(lines[at + 1], "|:---|---:|---:|:---|:---|");
+   for (std::size_t r = 1; r <= 37; ++r) {
+      const std::string& line = lines[at + 1 + r];
+      const std::vector<std::string> tsvRow = Samples::fields(rows[r]);
+      EXPECT_EQ(Samples::occurrences(line, "|"), 6u) << line;
+      const std::string cell =
+          r == 37 ? "geometric mean" : tsvRow[0] + " vectors, " + tsvRow[1] + ", " + tsvRow[2];
+      const std::string verdict =
+          tsvRow[11] == "slower" || tsvRow[11] == "faster" ? "**" + tsvRow[11] + "**" : tsvRow[11];
+      EXPECT_EQ(line, "| " + cell + " | " + three(tsvRow[5]) + " | " + three(tsvRow[6]) + " | " +
+                          three(tsvRow[7]) + " [" + three(tsvRow[8]) + ", " + three(tsvRow[9]) +
+                          "] | " + verdict + " |");
+   }
+   EXPECT_EQ(lines[at + 2 + 36].rfind("| geometric mean |", 0), 0u);
+   // The slowed cell is found and stands out.
+   EXPECT_NE(run.out.find("| 2 vectors, pure c, 515 | "), std::string::npos);
+   EXPECT_NE(lines[at + 2 + 2 * 6 + 3].find("| **slower** |"), std::string::npos)
+       << lines[at + 2 + 2 * 6 + 3];
+
+   // The context as a short list: the sides and the settings, not the
+   // description of the methods.
+   const std::string list = run.out.substr(run.out.find("\n- "));
+   for (const char* item : {"\n- base: base.txt\n", "\n- new: new.txt\n", "\n- threshold_pct: 2\n",
+                            "\n- base_runs: 10\n"})
+      EXPECT_NE(list.find(item), std::string::npos) << item;
+   EXPECT_EQ(list.find("\n- ratio: "), std::string::npos);
+
+   // Too few runs: a warning in the list, and the count in the headline.
+   save(scratch, "few.txt", draws.runs(2, 0.03));
+   const ProgramRun few({VECSUM_REPORT, "compare", "--markdown", "few.txt", "few.txt"}, "",
+                        scratch.path());
+   ASSERT_EQ(few.status, 0) << few.err;
+   EXPECT_EQ(few.out.rfind("0 of 36 cells slower, geometric mean ", 0), 0u) << few.out;
+   EXPECT_NE(few.out.find("- **warning:** 36 cells could not be judged\n"), std::string::npos)
+       << few.out;
+
+   const ProgramRun both({VECSUM_REPORT, "compare", "--markdown", "--json", "base.txt", "new.txt"},
+                         "", scratch.path());
+   EXPECT_EQ(both.status, 2);
+   EXPECT_EQ(both.err, "vecsum-report compare: choose one of --json and --markdown; try --help\n");
 }
 
 TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {

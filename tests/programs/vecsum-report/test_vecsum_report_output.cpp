@@ -312,6 +312,68 @@ TEST(VecsumReportOutput, CpuTimesBelowTheClocksTickAreFlaggedAndLeftOut) {
          }
 }
 
+TEST(VecsumReportOutput, MarkdownGivesTheCostOfEachStyleFirstThenATableOfTheCells) {
+   // Six runs of the same readings: "dynamic vectors" 1, "overloaded ops."
+   // 2 and "pure c" 3 cycles per element, 10 times that for 10 vectors; a
+   // processor name that Markdown would take for markup.
+   std::vector<Readings> runs(6, Samples::perElement(100000, 1, 0.5));
+   for (Readings& run : runs)
+      run.processor = "Test | processor *x*";
+   std::ostringstream saved;
+   SavedReadings::write(saved, runs);
+   const ProgramRun run({VECSUM_REPORT, "--markdown"}, saved.str());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   ASSERT_GT(lines.size(), 20u);
+   EXPECT_EQ(lines[0], "dynamic vectors take 0.333 [0.333, 0.333] times the cycles of pure c, "
+                       "overloaded ops. 0.667 [0.667, 0.667] times (over all 12 cells, 6 runs)");
+   EXPECT_EQ(lines[1], "");
+   EXPECT_EQ(lines[2], "| cell | pure c | dynamic vectors | overloaded ops. | dynamic vectors / "
+                       "pure c | overloaded ops. / pure c |");
+   EXPECT_EQ(lines[3], "|:---|---:|---:|---:|---:|---:|");
+   int row = 4;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         const std::string scale = sum == 0 ? "" : "0";
+         EXPECT_EQ(lines[row++], "| " + std::to_string(Layout::vectors[sum]) + " vectors, size " +
+                                     std::to_string(Layout::size(size)) + " | 3" + scale + " | 1" +
+                                     scale + " | 2" + scale +
+                                     " | 0.333 [0.333, 0.333] | 0.667 [0.667, 0.667] |");
+      }
+   EXPECT_EQ(lines[row], "");
+   // The context as a list, its markup escaped; no warning for these runs.
+   EXPECT_NE(run.out.find("\n- processor: Test \\| processor \\*x\\*\n"), std::string::npos)
+       << run.out;
+   EXPECT_NE(run.out.find("\n- runs: 6\n"), std::string::npos);
+   EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+
+   // Two runs, one with a CPU time of 0: no intervals, one cell too coarse.
+   runs.resize(2);
+   runs[1].results.cpuTime[1][OverloadedOps][4] = 0;
+   std::ostringstream two;
+   SavedReadings::write(two, runs);
+   const ProgramRun warned({VECSUM_REPORT, "--markdown"}, two.str());
+   ASSERT_EQ(warned.status, 0) << warned.err;
+   EXPECT_EQ(Samples::lines(warned.out)[0],
+             "dynamic vectors take 0.333 times the cycles of pure c, overloaded ops. 0.667 times "
+             "(over all 12 cells, 2 runs)");
+   EXPECT_NE(warned.out.find("\n- **warning:** 2 runs give no 95% interval; 6 are needed\n"),
+             std::string::npos)
+       << warned.out;
+   EXPECT_NE(warned.out.find("\n- **warning:** 1 cell with CPU times under 100 ticks of the "
+                             "clock (1 microsecond), too short for nanoseconds per element: 10 "
+                             "vectors, overloaded ops., 2000\n"),
+             std::string::npos)
+       << warned.out;
+
+   // One output at a time.
+   const ProgramRun both({VECSUM_REPORT, "--markdown", "--gbench-json"}, two.str());
+   EXPECT_EQ(both.status, 2);
+   EXPECT_EQ(both.err,
+             "vecsum-report: choose one of --json, --markdown and --gbench-json; try --help\n");
+}
+
 TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
    const Summary summary({Samples::perElement(100, 1, 0.5), Samples::perElement(100, 3, 1.5)},
                          "2024-05-06T07:08:09Z");

@@ -242,8 +242,8 @@ private:
          points << "<circle cx=\"" << x << "\" cy=\""
                 << yOf(y, static_cast<double>(cycles.median())) << "\" r=\"3\" fill=\""
                 << colours[style] << "\"><title>" << name << ", size " << Layout::size(size)
-                << ": median " << Format::number(cycles.median(), 3) << ", min "
-                << Format::number(cycles.min(), 3) << ", max " << Format::number(cycles.max(), 3)
+                << ": median " << summary.number(cycles.median(), 3) << ", min "
+                << summary.number(cycles.min(), 3) << ", max " << summary.number(cycles.max(), 3)
                 << " cycles per element</title></circle>\n";
       }
       for (int size = Layout::sizeCount - 1; size >= 0; --size)

@@ -13,9 +13,9 @@ namespace {
 class Options {
 public:
    static constexpr const char* usage =
-       "usage: vecsum-report [--json | --markdown | --gbench-json] [--svg FILE] [FILE...]\n"
-       "       vecsum-report --run N [--repetitions R] [--save FILE] [--json | --markdown |\n"
-       "                     --gbench-json] [--svg FILE]\n"
+       "usage: vecsum-report [--json|--markdown|--gbench-json] [--svg FILE] [FILE...]\n"
+       "       vecsum-report --run N [--repetitions R] [--save FILE]\n"
+       "                     [--json|--markdown|--gbench-json] [--svg FILE]\n"
        "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
@@ -29,8 +29,9 @@ public:
        "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
        "                   run as each finishes\n"
        "  --json           one JSON document instead of tab-separated values\n"
-       "  --markdown       GitHub-flavoured Markdown instead: the cost of each style over\n"
-       "                   pure c in one line, a table of the cells, context and warnings\n"
+       "  --markdown       GitHub-flavoured Markdown instead: what each style costs\n"
+       "                   over pure c in one line, a table of the cells, the context\n"
+       "                   and the warnings\n"
        "  --gbench-json    the runs in the JSON format of Google Benchmark instead, one\n"
        "                   benchmark per cell with its runs as repetitions\n"
        "  --svg FILE       write a chart of the ratios to pure c and of cycles per\n"

@@ -56,10 +56,13 @@ TEST(VecsumCompareStatistics, MannWhitneyOfSmallSamplesWorkedOutByHand) {
        // 2 of 70 arrangements as extreme; P(U <= 0) = 1/70 <= 0.025 gives
        // k = 1: the smallest and the largest difference.
        {"4 above 4", {1, 2, 3, 4}, {5, 6, 7, 8}, 16, 2.0 / 70, true, 4, 1, 7, true},
-       // Ties: U = 13 of 16, variance 16/12 · (9 - 48/56), z = 4.5 / sd;
-       // differences -1, 0 (4 times), 1 (6), 2 (4), 3.
-       {"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 13, 0.17203370892182296, false, 1, -1, 3, true},
-       {"no difference", {1, 2, 3, 4}, {1, 2, 3, 4}, 8, 1, false, 0, -3, 3, true},
+       // Ties: U = 13 of 16; the exact permutation distribution of the
+       // mid-ranks 1, 3, 3, 3, 5.5, 5.5, 7, 8 (counted out over the 70
+       // choices of NEW's four) has 10 choices with U >= 13: p = 2 · 10 / 70,
+       // where the normal approximation said 0.172. Differences -1, 0 (4
+       // times), 1 (6), 2 (4), 3.
+       {"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 13, 2.0 / 7, true, 1, -1, 3, true},
+       {"no difference", {1, 2, 3, 4}, {1, 2, 3, 4}, 8, 1, true, 0, -3, 3, true},
    };
    for (const Case& c : cases) {
       const MannWhitney test(c.x, c.y, 0.05);
@@ -87,7 +90,9 @@ TEST(VecsumCompareStatistics, MannWhitneyDistributionAndRunsNeeded) {
       double alpha;
       std::size_t runs;
    };
-   for (const Need need : {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 4}, Need{0.5, 2}})
+   // A p-value of exactly alpha reaches it: 3 runs a side at alpha 0.1.
+   for (const Need need : {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 3},
+                           Need{0.0999, 4}, Need{0.5, 2}})
       EXPECT_EQ(MannWhitney::runsNeeded(need.alpha), need.runs) << need.alpha;
 }
 
@@ -180,17 +185,24 @@ TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    EXPECT_TRUE(slow.exact);
    EXPECT_EQ(slow.baseRuns, 10u);
    EXPECT_NEAR(slow.newMedian / slow.baseMedian, 1.10, 0.05);
-   // Only that one is slower; the others stay within the noise.
+   // Only that one is slower; the others stay within the noise: `same`
+   // where their interval lies within 2%, `unsure` where it is wider.
    EXPECT_EQ(count(comparison, Comparison::Slower), 1);
    EXPECT_LE(count(comparison, Comparison::Faster), 1);
-   EXPECT_EQ(count(comparison, Comparison::Unsure), 0);
+   EXPECT_GE(count(comparison, Comparison::Same) + count(comparison, Comparison::Unsure), 34);
    // One cell in 36: the geometric mean moves by 1.1^(1/36).
    EXPECT_NEAR(comparison.geometricMean().ratio, std::pow(1.10, 1.0 / 36), 0.01);
    // And lies within its own interval, as every row's ratio does.
    EXPECT_LE(comparison.geometricMean().low, comparison.geometricMean().ratio);
    EXPECT_GE(comparison.geometricMean().high, comparison.geometricMean().ratio);
-   EXPECT_TRUE(comparison.slowerThan(5));
-   EXPECT_FALSE(comparison.slowerThan(15));
+   // Its bound for the gate, at confidence 1 - 0.05 / 37, lies above 1 but
+   // below the interval's lower end, and far below the 1.15 that a limit of
+   // 15% asks.
+   EXPECT_GT(slow.gateLow, 1);
+   EXPECT_LT(slow.gateLow, slow.low);
+   EXPECT_EQ(comparison.gate(0).status, 3);
+   EXPECT_EQ(comparison.gate(15).status, 0);
+   EXPECT_EQ(comparison.gate(0).lines.size(), 1u);
 }
 
 TEST(VecsumCompare, TwoDrawsOfTheSameRunsFlagAboutAlphaOfTheCells) {
@@ -270,8 +282,9 @@ TEST(VecsumCompare, VerdictsFollowTheThresholdAlphaAndTheNumberOfRuns) {
       const Comparison::Row& row = comparison.row(1, DynamicVectors, 5);
       EXPECT_EQ(row.verdict, c.verdict) << c.name << ": " << Comparison::name(row.verdict);
       if (c.verdict == Comparison::Unsure)
-         EXPECT_EQ(row.note,
-                   "needs at least " + std::to_string(comparison.runsNeeded()) + " runs a side")
+         EXPECT_EQ(row.note, std::to_string(c.runs) + " and " + std::to_string(c.runs) +
+                                 " runs cannot reach p <= " + Format::number(c.alpha) + "; " +
+                                 std::to_string(comparison.runsNeeded()) + " runs a side can")
              << c.name;
       else
          EXPECT_EQ(row.note, "") << c.name;
@@ -373,7 +386,7 @@ TEST(VecsumCompareProgram, TooFewRunsAreUnsureAndSayHowManyAreNeeded) {
    for (std::size_t i = 1; i < table.size(); ++i) {
       const std::vector<std::string> cells = Samples::fields(table[i]);
       EXPECT_EQ(cells[11], "unsure") << table[i];
-      EXPECT_EQ(cells.back(), "needs at least 4 runs a side") << table[i];
+      EXPECT_EQ(cells[15], "3 and 3 runs cannot reach p <= 0.05; 4 runs a side can") << table[i];
       EXPECT_EQ(cells[8], "NA");
    }
 }
@@ -391,10 +404,12 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
    const Case cases[] = {
        {{"base.txt", "new.txt"}, 0},
        {{"--fail-slower", "5", "base.txt", "new.txt"}, 3},
-       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 3},
+       // 10% slower, but 8 runs at 1% noise cannot show that it is more than
+       // 9.5% slower: the gate takes the bound, not the estimate.
+       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 0},
        {{"--fail-slower", "15", "base.txt", "new.txt"}, 0},
-       // Slower by 10%, but within a noise threshold of 12%: the same.
-       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 0},
+       // The gate tests against its own limit, not the noise threshold.
+       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 3},
        {{"--fail-slower", "0", "base.txt", "faster.txt"}, 0},
        {{"--fail-slower", "0", "new.txt", "base.txt"}, 0},
    };

@@ -19,9 +19,9 @@ namespace {
 class CompareWriter {
 public:
    static constexpr const char* columns[] = {
-       "vectors",    "style",          "size",          "base_runs",  "new_runs", "base_median",
-       "new_median", "ratio",          "ratio_low",     "ratio_high", "p_value",  "verdict",
-       "p_method",   "base_noise_pct", "new_noise_pct", "note",
+       "vectors", "style", "size", "base_runs", "new_runs", "base_median", "new_median", "ratio",
+       "ratio_low", "ratio_high", "p_value", "verdict", "p_method", "base_noise_pct",
+       "new_noise_pct", "note",
        // Added after the first: the gate's bound, what the row could detect,
        // and its verdict without the runs slow in all cells.
        "gate_low", "detectable_pct", "runs_to_decide", "verdict_without_slow_runs"};
@@ -112,8 +112,8 @@ private:
           << Format::number(row.p, 4) << '\t' << Comparison::name(row.verdict) << '\t'
           << pMethod(row) << '\t' << Format::number(row.baseNoise, 3) << '\t'
           << Format::number(row.newNoise, 3) << '\t' << row.note << '\t'
-          << Format::number(row.gateLow) << '\t' << Format::number(row.detectablePercent, 3)
-          << '\t' << runsToDecide(row) << '\t' << withoutVerdict(other) << '\n';
+          << Format::number(row.gateLow) << '\t' << Format::number(row.detectablePercent, 3) << '\t'
+          << runsToDecide(row) << '\t' << withoutVerdict(other) << '\n';
    }
 
    static void jsonFigures(std::ostream& out, const Comparison::Row& row,

@@ -141,8 +141,7 @@ public:
    // The verdict of a row from its figures: `slower` and `faster` need p <=
    // alpha and the interval beyond the threshold (strictly), `same` the
    // interval within it (its ends may touch it).
-   static Verdict decide(double low, double high, double p, double thresholdPercent,
-                         double alpha) {
+   static Verdict decide(double low, double high, double p, double thresholdPercent, double alpha) {
       const double threshold = thresholdPercent / 100;
       const bool significant = MannWhitney::atMost(p, alpha);
       if (significant && low > 1 + threshold)
@@ -231,8 +230,8 @@ public:
       for (const SlowRun& s : slow) {
          text += (text.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
                  " of " + (s.side == 0 ? "BASE" : "NEW") +
-                 (s.taken.empty() ? "" : " (taken " + s.taken + ")") + " is slower in all cells by " +
-                 Format::number(s.percent, 3) + "%";
+                 (s.taken.empty() ? "" : " (taken " + s.taken + ")") +
+                 " is slower in all cells by " + Format::number(s.percent, 3) + "%";
       }
       if (without) {
          int changed = 0;
@@ -339,10 +338,10 @@ private:
          overall.baseNoise = spread(scores[0]);
          overall.newNoise = spread(scores[1]);
          if (usedCells < cellCount)
-            overall.note = join("over the " + std::to_string(usedCells) + " of " +
-                                    std::to_string(cellCount) +
-                                    " cells whose readings are all above zero",
-                                overall.note);
+            overall.note =
+                join("over the " + std::to_string(usedCells) + " of " + std::to_string(cellCount) +
+                         " cells whose readings are all above zero",
+                     overall.note);
       }
 
       if (!checkRuns || whole.empty())
@@ -368,17 +367,20 @@ private:
                if (!isSlow)
                   kept[side].push_back((*sides[side])[r]);
             }
-         without = std::make_shared<const Comparison>(Comparison(kept[0], kept[1], settings, false));
+         without =
+             std::make_shared<const Comparison>(Comparison(kept[0], kept[1], settings, false));
       }
    }
 
    static std::size_t index(int sum, int style, int size) {
-      return static_cast<std::size_t>((sum * Layout::styleCount + style) * Layout::sizeCount + size);
+      return static_cast<std::size_t>((sum * Layout::styleCount + style) * Layout::sizeCount +
+                                      size);
    }
 
    // Calls `visit(row, name, the row without the slow runs or null)` for
    // every cell, then for the geometric mean.
-   template <typename Visit> void forEachRow(Visit visit) const {
+   template <typename Visit>
+   void forEachRow(Visit visit) const {
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size)
@@ -424,8 +426,7 @@ private:
                   const long double elements =
                       static_cast<long double>(run.repetitions) * Layout::size(size);
                   const long double cycles = run.results.cycles[sum][style][size] / elements;
-                  const double value =
-                      cycles > 0 ? static_cast<double>(std::log(cycles)) : NAN;
+                  const double value = cycles > 0 ? static_cast<double>(std::log(cycles)) : NAN;
                   cells[index(sum, style, size)] = std::isfinite(value) ? value : NAN;
                }
          values.push_back(cells);

@@ -91,8 +91,8 @@ TEST(VecsumCompareStatistics, MannWhitneyDistributionAndRunsNeeded) {
       std::size_t runs;
    };
    // A p-value of exactly alpha reaches it: 3 runs a side at alpha 0.1.
-   for (const Need need : {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 3},
-                           Need{0.0999, 4}, Need{0.5, 2}})
+   for (const Need need :
+        {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 3}, Need{0.0999, 4}, Need{0.5, 2}})
       EXPECT_EQ(MannWhitney::runsNeeded(need.alpha), need.runs) << need.alpha;
 }
 

@@ -326,12 +326,13 @@ TEST(VecsumCompareStatistics, TrendsOverTheRunOrderWorkedOutByHand) {
    }
 }
 
-// `runs` with every reading of the cells (0 = all) times `factor`.
+// `runs` with every reading of run `run` times `factor`, in whole cycles.
 std::vector<Readings> scaled(std::vector<Readings> runs, std::size_t run, long double factor) {
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size)
-            runs[run].results.cycles[sum][style][size] *= factor;
+            runs[run].results.cycles[sum][style][size] =
+                std::round(runs[run].results.cycles[sum][style][size] * factor);
    return runs;
 }
 
@@ -788,6 +789,95 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
       else
          EXPECT_EQ(run.err, "");
    }
+}
+
+TEST(VecsumCompareProgram, TheGateExitsFourWhereItCannotJudge) {
+   ScratchDirectory scratch;
+   Draws draws(59);
+   save(scratch, "five.txt", draws.runs(5, 0.01));
+   save(scratch, "five-new.txt", draws.runs(5, 0.01, -1, -1, -1, 1.5, true));
+   const ProgramRun five(
+       {VECSUM_REPORT, "compare", "--fail-slower", "5", "five.txt", "five-new.txt"}, "",
+       scratch.path());
+   EXPECT_EQ(five.status, 4) << five.err;
+   const std::vector<std::string> lines = Samples::lines(five.err);
+   ASSERT_EQ(lines.size(), 37u) << five.err;
+   EXPECT_EQ(lines[0], "vecsum-report compare: could not judge vectors 2, style dynamic vectors, "
+                       "size 10: 5 and 5 runs are too few for the gate's bound at confidence 1 - "
+                       "alpha / 37; it needs 6 runs a side");
+   EXPECT_EQ(Samples::rows(five.out).size(), 38u) << "the table is written either way";
+   // Without the gate, the comparison itself exits 0.
+   const ProgramRun plain({VECSUM_REPORT, "compare", "five.txt", "five-new.txt"}, "",
+                          scratch.path());
+   EXPECT_EQ(plain.status, 0) << plain.err;
+   EXPECT_EQ(plain.err, "");
+
+   // A new build whose readings are all 0 cycles never passes: refused as
+   // input (2) or not judged (4).
+   std::vector<Readings> broken = draws.runs(8, 0.01);
+   for (Readings& run : broken)
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               run.results.cycles[sum][style][size] = 0;
+   save(scratch, "eight.txt", draws.runs(8, 0.01));
+   save(scratch, "broken.txt", broken);
+   const ProgramRun zero(
+       {VECSUM_REPORT, "compare", "--fail-slower", "5", "eight.txt", "broken.txt"}, "",
+       scratch.path());
+   EXPECT_TRUE(zero.status == 2 || zero.status == 4) << zero.status << ": " << zero.err;
+   EXPECT_NE(zero.err, "");
+}
+
+TEST(VecsumCompareProgram, TheNewColumnsAndTheLinesUnderTheTable) {
+   ScratchDirectory scratch;
+   Draws draws(61);
+   save(scratch, "base.txt", scaled(draws.runs(6, 0.01), 1, 1.3L));
+   save(scratch, "new.txt", draws.runs(6, 0.01, -1, -1, -1, 1.1, true));
+   const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::vector<std::string> table = Samples::rows(run.out);
+   ASSERT_EQ(table.size(), 38u);
+   const std::vector<std::string> header = Samples::fields(table[0]);
+   ASSERT_EQ(header.size(), 20u);
+   EXPECT_EQ(std::vector<std::string>(header.begin() + 15, header.end()),
+             (std::vector<std::string>{"note", "gate_low", "detectable_pct", "runs_to_decide",
+                                       "verdict_without_slow_runs"}));
+   for (std::size_t i = 1; i < table.size(); ++i) {
+      const std::vector<std::string> cells = Samples::fields(table[i]);
+      ASSERT_EQ(cells.size(), 20u) << table[i];
+      EXPECT_LT(std::stod(cells[16]), std::stod(cells[8])) << table[i];
+      EXPECT_EQ(cells[19], "slower") << table[i];
+   }
+   // Under the table: the unsure rows, the slow runs, the drift.
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   ASSERT_GE(lines.size(), 3u);
+   EXPECT_EQ(lines[lines.size() - 3].rfind("# unsure: ", 0), 0u);
+   EXPECT_EQ(lines[lines.size() - 2].rfind("# slow_runs: run 2 of BASE (taken "
+                                           "2024-01-02T03:04:05Z) is slower in all cells by ",
+                                           0),
+             0u)
+       << lines[lines.size() - 2];
+   EXPECT_EQ(lines.back(), "# drift: none");
+   EXPECT_EQ(Samples::contextValue(run.out, "gate_runs_needed"), "6");
+   EXPECT_EQ(Samples::contextValue(run.out, "gate_confidence_pct"), "99.8649");
+
+   // With the gate, the slow run is a warning on standard error.
+   const ProgramRun gated({VECSUM_REPORT, "compare", "--fail-slower", "50", "base.txt", "new.txt"},
+                          "", scratch.path());
+   EXPECT_EQ(gated.status, 0) << gated.err;
+   EXPECT_EQ(gated.err.rfind("vecsum-report compare: warning: run 2 of BASE", 0), 0u) << gated.err;
+   EXPECT_EQ(Samples::lines(gated.err).size(), 1u) << gated.err;
+
+   // JSON: the same new fields, and the lines under the table in the context.
+   const ProgramRun json({VECSUM_REPORT, "compare", "--json", "base.txt", "new.txt"}, "",
+                         scratch.path());
+   ASSERT_EQ(json.status, 0) << json.err;
+   const Json document = Json::parse(json.out);
+   EXPECT_EQ(document["cells"][0]["verdict_without_slow_runs"].string, "slower");
+   EXPECT_EQ(document["cells"][0]["gate_low"].type, Json::Number);
+   EXPECT_EQ(document["context"]["drift"].string, "none");
+   EXPECT_EQ(document["geometric_mean"]["cells"].number, 36);
 }
 
 TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {

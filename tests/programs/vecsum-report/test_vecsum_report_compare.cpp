@@ -1154,6 +1154,34 @@ TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
    EXPECT_FALSE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).estimate)));
 }
 
+TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
+   Draws draws(67);
+   std::vector<Readings> runs = scaled(draws.runs(7, 0.01), 3, 1.3L);
+   runs[3].taken = "2024-01-02T03:30:00Z";
+   runs[1].results.cycles[1][PureC][2] = 0;
+   const Summary summary(runs, "");
+   EXPECT_EQ(summary.contextValue("ratio_runs_needed"), "6");
+   EXPECT_EQ(summary.contextValue("zero_readings"), "run 2 in 1 cell");
+   const std::string slow = summary.contextValue("slow_runs");
+   EXPECT_EQ(slow.rfind("run 4 (taken 2024-01-02T03:30:00Z) is slower in all cells by ", 0), 0u)
+       << slow;
+   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
+   // The zero reading: no ratio for its sum and size, and why.
+   const Summary::PairedRatio& none = summary.perRun(dynamicOverPureC, 1, 2);
+   EXPECT_TRUE(std::isnan(static_cast<double>(none.estimate)));
+   EXPECT_EQ(none.note, "no cycles in run 2");
+   // The slow run is slow in both styles: the per-run ratio stays near 3 / 1
+   // (pure c costs 3 times dynamic vectors in these readings).
+   const Summary::PairedRatio& paired = summary.perRun(dynamicOverPureC, 0, 0);
+   EXPECT_NEAR(static_cast<double>(paired.estimate), 1.0 / 3, 0.01);
+   EXPECT_EQ(paired.note, "");
+   // Five runs: no interval, and why.
+   runs.resize(5);
+   const Summary five(runs, "");
+   EXPECT_EQ(five.perRun(dynamicOverPureC, 0, 0).note, "an interval needs at least 6 runs");
+   EXPECT_EQ(Summary(draws.runs(7, 0.01), "").contextValue("slow_runs"), "none");
+}
+
 TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {
    struct Case {
       long double spread; // the runs at 1 - spread, 1 and 1 + spread

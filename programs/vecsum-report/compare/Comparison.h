@@ -399,8 +399,11 @@ private:
    }
 
    std::string reason(const Row& r) const {
+      const std::size_t needed = gateRunsNeeded();
       if (!r.judged && !r.note.empty())
-         return r.note;
+         return r.note + (r.baseRuns < needed || r.newRuns < needed
+                              ? "; the gate needs " + std::to_string(needed) + " runs a side"
+                              : "");
       return std::to_string(r.baseRuns) + " and " + std::to_string(r.newRuns) +
              " runs are too few for the gate's bound at confidence 1 - alpha / " +
              std::to_string(gateRows) + "; it needs " + std::to_string(gateRunsNeeded()) +

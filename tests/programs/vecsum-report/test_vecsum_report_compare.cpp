@@ -403,6 +403,9 @@ TEST(VecsumCompareGate, OneRunOrSixtyTheRuleForTooFewRunsIsTheSameForEachSide) {
       EXPECT_EQ(row.note, "BASE has 1 run; each side needs at least 3");
       EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
       EXPECT_EQ(comparison.gate(5).status, 4);
+      EXPECT_EQ(comparison.gate(5).lines[0],
+                "could not judge vectors 2, style dynamic vectors, size 10: BASE has 1 run; each "
+                "side needs at least 3; the gate needs 6 runs a side");
    }
    // Three runs of BASE against 60: judged.
    const Comparison three(draws.runs(3, 0.01), draws.runs(60, 0.01, -1, -1, -1, 1.10, true), {});
@@ -423,6 +426,14 @@ TEST(VecsumCompareGate, FiveRunsASideAreTooFewForTheGateSixAreEnough) {
                             "runs are too few for the gate's bound at confidence 1 - alpha / 37; "
                             "it needs 6 runs a side");
    EXPECT_EQ(five.gateRunsNeeded(), 6u);
+   // Three runs a side: no verdict either.
+   const Comparison::Gate three =
+       Comparison(draws.runs(3, 0.01), draws.runs(3, 0.01, -1, -1, -1, 1.5, true), {}).gate(5);
+   EXPECT_EQ(three.status, 4);
+   ASSERT_EQ(three.lines.size(), 37u);
+   EXPECT_EQ(three.lines[0], "could not judge vectors 2, style dynamic vectors, size 10: 3 and 3 "
+                             "runs cannot reach p <= 0.05; 4 runs a side can; the gate needs 6 "
+                             "runs a side");
    const Comparison six(draws.runs(6, 0.01), draws.runs(6, 0.01, -1, -1, -1, 1.5, true), {});
    EXPECT_EQ(six.gate(5).status, 3);
    EXPECT_EQ(six.gate(5).lines.size(), 37u);

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "tests/programs/vecsum-report/Samples.h"
+#include "tests/support/ProgramRun.h"
 #include "tools/gate-simulation/Simulation.h"
 
 namespace {
@@ -79,6 +81,30 @@ TEST(VecsumReportGateSimulation, ATenPercentSlowdownAtThreePercentNoiseIsFound) 
       EXPECT_LE(trials - rates.fired, most(0.05, trials)) << c.allCells << ' ' << c.limit;
       EXPECT_EQ(rates.unjudged, 0);
    }
+}
+
+TEST(VecsumReportGateSimulation, TheProgramPrintsOneLinePerScenario) {
+   const ProgramRun run({GATE_SIMULATION, "--trials", "3", "--seed", "5"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> lines = Samples::rows(run.out);
+   // The header, 12 scenarios without a change, 6 with a slowdown.
+   ASSERT_EQ(lines.size(), 1 + 12 + 6u) << run.out;
+   EXPECT_EQ(
+       lines[0],
+       "scenario\tnoise_pct\truns\tfail_slower_pct\ttrials\tfired\tcould_not_judge\tcoverage");
+   EXPECT_EQ(lines[1], "no change\t1\t5\t0\t3\t0\t1\t" + Samples::fields(lines[1])[7]);
+   for (std::size_t i = 1; i < lines.size(); ++i)
+      EXPECT_EQ(Samples::fields(lines[i]).size(), 8u) << lines[i];
+
+   const ProgramRun help({GATE_SIMULATION, "--help"});
+   EXPECT_EQ(help.status, 0);
+   EXPECT_EQ(help.out.rfind("usage: gate-simulation", 0), 0u);
+   const ProgramRun wrong({GATE_SIMULATION, "--trials", "0"});
+   EXPECT_EQ(wrong.status, 2);
+   EXPECT_EQ(wrong.out, "");
+   EXPECT_EQ(wrong.err, "gate-simulation: --trials needs a whole number from 1 to 1000000, found "
+                        "\"0\"; try --help\n");
 }
 
 } // namespace

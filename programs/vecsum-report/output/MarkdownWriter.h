@@ -93,10 +93,13 @@ public:
 
    // A comparison: the count of slower cells and the geometric mean first,
    // then cell, base, new, ratio with interval and verdict per cell.
-   // `context`: the lines of the context; `notes`: what the machine did.
+   // `context`: the lines of the context; `notes`: what the machine did;
+   // `after`: what the comparison found beside the verdicts (the unsure
+   // rows, slow runs, drift), warnings where they are not "none".
    static void comparison(std::ostream& out, const Comparison& comparison,
                           const std::vector<Summary::Field>& context, double confidence,
-                          const std::vector<Context::Note>& notes = {}) {
+                          const std::vector<Context::Note>& notes = {},
+                          const std::vector<Summary::Field>& after = {}) {
       std::size_t verdicts[4] = {0, 0, 0, 0};
       std::vector<std::string> noisy;
       for (int sum = 0; sum < Layout::sumCount; ++sum)
@@ -134,9 +137,9 @@ public:
              << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
       }
       warnings(out, notes);
-      if (verdicts[Comparison::Unsure] > 0)
-         out << "- **warning:** " << count(verdicts[Comparison::Unsure], "cell")
-             << " could not be judged\n";
+      for (const Summary::Field& field : after)
+         if (field.value != "none")
+            out << "- **warning:** " << field.key << ": " << text(field.value) << '\n';
       if (!noisy.empty())
          out << "- **warning:** " << count(noisy.size(), "noisy cell")
              << " (a side straying by more than " << Format::number(Summary::noisyPercent)

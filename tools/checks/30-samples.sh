@@ -41,7 +41,10 @@ expect_failure "a figure of README.md edited by hand" "README.md: a marked block
 copy
 sed -i '0,/^date: /{/^date: /d}' "$scratch/copy/docs/samples/MANIFEST"
 expect_failure "a sample without its date" "names no date"
-echo "30-samples: the marked blocks match the samples; a hand-edited figure and an undated sample are caught"
+copy
+sed -i 's/<!-- samples:begin chart -->//' "$scratch/copy/README.md"
+expect_failure "a block whose markers were taken away" "README.md has no block <!-- samples:begin chart -->"
+echo "30-samples: the marked blocks match the samples; a hand-edited figure, an undated sample and a lost marker are caught"
 
 [ "${ZKR_SAMPLES_QUICK:-1}" = 0 ] && { echo "30-samples: --quick run left out (ZKR_SAMPLES_QUICK=0)"; exit 0; }
 builds=()

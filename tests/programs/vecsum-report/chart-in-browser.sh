@@ -4,7 +4,9 @@
 # median lines and bands, and the panels of the ratios to "pure c" with their
 # line at 1, points and intervals. Saved runs whose styles lie apart draw the
 # first chart (with readings taken now two styles may cost the same and their
-# lines cover each other); six runs taken now draw the second, with intervals.
+# lines cover each other; a fixture of its own, since docs/vecsum-runs.txt is
+# measured again by tools/regenerate-samples); six runs taken now draw the
+# second, with intervals.
 # Exit status 77 (skipped) when there is no Chromium.
 #   chart-in-browser.sh PATH-TO-vecsum-report
 set -euo pipefail
@@ -117,7 +119,7 @@ for (const text of wanted)
 EOF
 }
 
-"$report" "$here/../../../docs/vecsum-runs.txt" --svg "$scratch/saved.svg" > /dev/null
+"$report" "$here/styles-apart-runs.txt" --svg "$scratch/saved.svg" > /dev/null
 checks "$scratch/saved.js" false true
 bash "$here/../../support/chart-in-browser.sh" "$scratch/saved.svg" 1 "$scratch/saved.js"
 

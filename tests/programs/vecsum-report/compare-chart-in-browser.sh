@@ -6,8 +6,8 @@
 # runs against a copy whose "pure c" take 3% more cycles, with a threshold of
 # 20% whose band is drawn as it is; and against a copy whose
 # "overloaded ops." take ten times the cycles, where the axis reaches far and
-# the band is drawn at its least height (the saved runs make both charts the
-# same on every machine). Exit status 77 (skipped) when there is no
+# the band is drawn at its least height (the saved runs, a fixture of the
+# tests, make both charts the same on every machine). Exit status 77 (skipped) when there is no
 # Chromium.
 #   compare-chart-in-browser.sh PATH-TO-vecsum-report
 set -euo pipefail
@@ -84,7 +84,7 @@ checks "$scratch/near.js" null
 bash "$here/../../support/chart-in-browser.sh" "$scratch/near.svg" 5 "$scratch/near.js"
 
 # The saved runs with the cycles of STYLE times FACTOR, whole numbers as saved.
-saved="$here/../../../docs/vecsum-runs.txt"
+saved="$here/styles-apart-runs.txt"
 slower() { # slower STYLE FACTOR OUTPUT
   awk -F'\t' -v style="$1" -v factor="$2" 'BEGIN { OFS = "\t" }
     NF == 6 && $3 == style { $5 = sprintf("%.0f", $5 * factor) } { print }' "$saved" > "$3"

@@ -48,12 +48,15 @@ public:
          notes = Context::stability();
          Context::warn(notes, program);
          // The children run with standard output to /dev/null: this process
-         // warns for all of them, once.
+         // warns for all of them, once, and they are told so.
+         const bool child = Context::isChild();
          setenv(Context::childVariable, "1", 1);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
                                  options.repetitions, options.saveBase, options.saveNew,
                                  options.across, {options.baseLabel, options.newLabel});
          const std::string failure = interleaver.take();
+         if (!child)
+            unsetenv(Context::childVariable);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
             if (interleaver.interruption() != 0)

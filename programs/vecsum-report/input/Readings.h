@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "programs/common/Layout.h"
@@ -44,17 +45,21 @@ struct Readings {
              binarySize == other.binarySize && checksum == other.checksum && source == other.source;
    }
 
-   // Whether `text` may name runs: 1 to 64 bytes, no control character
-   // (tabs and line ends included), no space at either end, and not
-   // "unknown", which saved readings give for no label.
+   // Whether `text` may name runs: 1 to 64 characters (of UTF-8: bytes
+   // that do not continue a character), no control character (tabs and
+   // line ends included), no space at either end, and not "unknown", which
+   // saved readings give for no label.
    static bool isLabel(const std::string& text) {
-      if (text.empty() || text.size() > 64 || text == "unknown" || text.front() == ' ' ||
-          text.back() == ' ')
+      if (text.empty() || text == "unknown" || text.front() == ' ' || text.back() == ' ')
          return false;
-      for (const char c : text)
-         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      std::size_t characters = 0;
+      for (const char c : text) {
+         const unsigned char byte = static_cast<unsigned char>(c);
+         if (byte < 0x20 || byte == 0x7f)
             return false;
-      return true;
+         characters += (byte & 0xc0) != 0x80 ? 1 : 0;
+      }
+      return characters <= 64;
    }
 
    // The same 72 readings, bit for bit.

@@ -306,6 +306,8 @@ TEST(VecsumReportIdentity, LabelsOnTheCommandLine) {
        {{"--run", "1", "--label", " a"}, "--label needs RULE, found \" a\""},
        {{"--run", "1", "--label", std::string(65, 'x')},
         "--label needs RULE, found \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"…"},
+       {{"--run", "1", "--label", std::string(32, 'x') + "\x7f"},
+        "--label needs RULE, found \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\x7f\""},
        {{"--run", "1", "--label="}, "--label needs a name, found \"\""},
        {{"--label", "x", "b.txt"}, "--label goes with --run"},
        {{"--across", "labels", "b.txt"},
@@ -328,6 +330,19 @@ TEST(VecsumReportIdentity, LabelsOnTheCommandLine) {
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, program + error + "; try --help\n");
    }
+}
+
+TEST(VecsumReportIdentity, ALabelIsAShortLineOfText) {
+   std::string longest;
+   for (int i = 0; i < 64; ++i)
+      longest += "é"; // 64 characters of two bytes each
+   for (const std::string& good : {std::string("a"), std::string("before the change"),
+                                   std::string("v1.2, -O2 /tmp"), longest})
+      EXPECT_TRUE(Readings::isLabel(good)) << good;
+   for (const std::string& bad : {std::string(), std::string("unknown"), std::string(" a"),
+                                  std::string("a "), std::string("a\tb"), std::string("a\rb"),
+                                  std::string("a\x7f"), longest + "e", std::string(65, 'x')})
+      EXPECT_FALSE(Readings::isLabel(bad)) << bad;
 }
 
 TEST(VecsumReportIdentity, RunsTakenHereTellWhoTookThem) {

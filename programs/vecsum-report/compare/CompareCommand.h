@@ -76,10 +76,6 @@ public:
                std::cerr << program << error << '\n';
                return 2;
             }
-            if (const auto repeated = RunKeys::repeated(sides[side])) {
-               std::cerr << program << *repeated << '\n';
-               return 2;
-            }
          }
       }
 
@@ -89,6 +85,14 @@ public:
          std::cerr << program << message << '\n';
       if (!unlike.empty())
          return 2;
+      // Of inputs read: a run on both sides makes them look alike, one given
+      // twice on a side makes it look surer than it is.
+      std::vector<Readings> all = sides[0];
+      all.insert(all.end(), sides[1].begin(), sides[1].end());
+      if (const auto repeated = RunKeys::repeated(all); repeated && options.runs == 0) {
+         std::cerr << program << *repeated << '\n';
+         return 2;
+      }
 
       const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});
       std::vector<Summary::Field> fields =

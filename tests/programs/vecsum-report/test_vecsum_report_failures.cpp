@@ -157,11 +157,14 @@ TEST(VecsumReportFailures, HelpAndVersionOnStandardOutput) {
 TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
    ScratchDirectory scratch;
    const std::string runs = scratch.write("runs.txt", Samples::report(Samples::plain()));
+   BenchmarkResults other = Samples::plain();
+   other.cycles[0][0][0] *= 2;
+   const std::string others = scratch.write("others.txt", Samples::report(other));
    const Command cases[] = {{VECSUM_REPORT, runs},
                             {VECSUM_REPORT, "--json", runs},
                             {VECSUM_REPORT, "--help"},
                             {VECSUM_REPORT, "--version"},
-                            {VECSUM_REPORT, "compare", runs, runs},
+                            {VECSUM_REPORT, "compare", runs, others},
                             {VECSUM_STYLES, "--help"},
                             {VECSUM_STYLES, "--trials", "1", "--repetitions", "10"}};
    for (const Command& arguments : cases) {

@@ -195,6 +195,12 @@ TEST(VecsumReportIdentity, ARunGivenTwiceIsRefused) {
        {{"compare", "b.txt", "twice.txt"},
         "vecsum-report compare: twice.txt:126: the run read at twice.txt:9 again (the same "
         "start time and readings); give every run once"},
+       {{"compare", "b.txt", "b.txt"},
+        "vecsum-report compare: b.txt:9: a run read twice (the same file given twice?); give "
+        "every run once"},
+       {{"compare", "n.txt", "twice.txt"},
+        "vecsum-report compare: twice.txt:9: the run read at n.txt:9 again (the same start time "
+        "and readings); give every run once"},
        {{"compare", "--across", "label,binary", "twice.txt", "b.txt"},
         "vecsum-report compare: twice.txt:126: the run read at twice.txt:9 again (the same "
         "start time and readings); give every run once"},
@@ -275,8 +281,14 @@ TEST(VecsumReportIdentity, RunsOfAnotherLabelOrBinaryArePooledOnlyAcrossThem) {
                                       "differ in ") +
                               key.key + ": \"" + key.first + "\" and \"" + key.second +
                               "\"; pool them with --across " + key.key + "\n");
+      std::vector<Readings> third;
+      for (int i = 0; i < 4; ++i) {
+         third.push_back(named(draws, "before"));
+         key.change(third.back());
+      }
+      scratch.write("third.txt", saved(third));
       const ProgramRun sideAcross(
-          {VECSUM_REPORT, "compare", "--across", key.key, "mixed.txt", "second.txt"}, "",
+          {VECSUM_REPORT, "compare", "--across", key.key, "mixed.txt", "third.txt"}, "",
           scratch.path());
       EXPECT_EQ(sideAcross.status, 0) << sideAcross.err;
       EXPECT_EQ(Samples::contextValue(sideAcross.out, "base_runs"), "8");

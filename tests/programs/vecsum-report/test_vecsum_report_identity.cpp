@@ -86,7 +86,7 @@ TEST(VecsumReportIdentity, SavedFilesOfTheDocumentationLoad) {
       const std::string path = std::string(VECSUM_DOCS) + "/" + name;
       if (!std::filesystem::exists(path))
          continue; // moved elsewhere by now
-      const ProgramRun run({VECSUM_REPORT, "--across", "label,binary", path});
+      const ProgramRun run({VECSUM_REPORT, path});
       EXPECT_EQ(run.status, 0) << name << ": " << run.err;
       EXPECT_EQ(Samples::contextValue(run.out, "label"), "unknown") << name;
       EXPECT_EQ(Samples::contextValue(run.out, "binary"), "unknown") << name;

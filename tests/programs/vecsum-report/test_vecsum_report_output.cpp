@@ -58,8 +58,8 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    // Read from files: the warnings only in the output.
    EXPECT_EQ(run.err, "");
    const std::vector<std::string> lines = Samples::lines(run.out);
-   ASSERT_EQ(lines.size(), 14 + 1 + 36u);
-   const std::vector<std::string> context(lines.begin(), lines.begin() + 14);
+   ASSERT_EQ(lines.size(), 17 + 1 + 36u);
+   const std::vector<std::string> context(lines.begin(), lines.begin() + 17);
    EXPECT_EQ(context[0], "# processor: Test processor");
    EXPECT_EQ(context[1], "# compiler: Test compiler 1.0");
    EXPECT_EQ(context[2], "# flags: -O3");
@@ -72,17 +72,20 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    EXPECT_EQ(context[9], "# taken: 2024-01-02T03:04:05Z");
    EXPECT_TRUE(isoDate(context[10], "# date: ")) << context[10];
    EXPECT_EQ(context[11], "# tsc_ghz: 2");
-   EXPECT_EQ(context[12],
+   EXPECT_EQ(context[12], "# ratio_runs_needed: 6");
+   EXPECT_EQ(context[13], "# zero_readings: none");
+   EXPECT_EQ(context[14], "# slow_runs: none");
+   EXPECT_EQ(context[15],
              "# warning_runs: 3 runs: the style ratios have an interval from 6 runs on");
-   EXPECT_EQ(context[13], "# warning_noisy: 36 of 36 cells are noisy: their cycles per element "
+   EXPECT_EQ(context[16], "# warning_noisy: 36 of 36 cells are noisy: their cycles per element "
                           "stray by more than 5% from the median (noise_pct)");
-   EXPECT_EQ(lines[14], header);
+   EXPECT_EQ(lines[17], header);
 
    // Rows in the order sum, style, size; the ratios repeat on the three rows
    // of a sum and size. Every run has the same ratios of the styles; three
    // runs are too few for their interval. The runs stray by half the median
    // from it: 1, 3 and 2 times the factor of the cell.
-   int row = 15;
+   int row = 18;
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -101,9 +104,9 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
             EXPECT_EQ(cells[19], "yes");
          }
    const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
-   EXPECT_EQ(lines[15], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
-   EXPECT_EQ(lines[15 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
-   EXPECT_EQ(lines[50], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
+   EXPECT_EQ(lines[18], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
+   EXPECT_EQ(lines[18 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
+   EXPECT_EQ(lines[53], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
 }
 
 TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
@@ -135,6 +138,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    EXPECT_EQ(context.keys(),
              (std::vector<std::string>{"processor", "compiler", "flags", "label", "host", "binary",
                                        "source", "runs", "repetitions", "taken", "date", "tsc_ghz",
+                                       "ratio_runs_needed", "zero_readings", "slow_runs",
                                        "warning_runs", "warning_noisy"}));
    EXPECT_EQ(context["label"].type, Json::Null);
    EXPECT_EQ(context["processor"].string, "Test processor");

@@ -105,7 +105,8 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
       keys.push_back(field.key);
    EXPECT_EQ(keys, (std::vector<std::string>{"processor", "compiler", "flags", "label", "host",
                                              "binary", "source", "runs", "repetitions", "taken",
-                                             "date", "tsc_ghz", "warning_runs"}));
+                                             "date", "tsc_ghz", "ratio_runs_needed",
+                                             "zero_readings", "slow_runs", "warning_runs"}));
    EXPECT_EQ(summary.contextValue("processor"), "Test processor; Other processor");
    EXPECT_EQ(summary.contextValue("compiler"), "Test compiler 1.0");
    EXPECT_EQ(summary.contextValue("runs"), "3");

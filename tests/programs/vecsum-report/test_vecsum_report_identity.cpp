@@ -81,6 +81,7 @@ TEST(VecsumReportIdentity, TheNewContextLinesReadBackAndOldFilesStillLoad) {
 
 TEST(VecsumReportIdentity, SavedFilesOfTheDocumentationLoad) {
    // Saved before the new context lines existed.
+   int loaded = 0;
    for (const char* name :
         {"vecsum-runs.txt", "style-runs.txt", "compare-gcc.txt", "compare-clang.txt"}) {
       const std::string path = std::string(VECSUM_DOCS) + "/" + name;
@@ -91,7 +92,9 @@ TEST(VecsumReportIdentity, SavedFilesOfTheDocumentationLoad) {
       EXPECT_EQ(Samples::contextValue(run.out, "label"), "unknown") << name;
       EXPECT_EQ(Samples::contextValue(run.out, "binary"), "unknown") << name;
       EXPECT_NE(Samples::contextValue(run.out, "processor"), "unknown") << name;
+      ++loaded;
    }
+   EXPECT_GT(loaded, 0) << "no saved readings left in " << VECSUM_DOCS;
 }
 
 struct Damage {

@@ -200,8 +200,12 @@ TEST(VecsumReportGbench, SavedRunsAreBenchmarksWithTheirOwnContext) {
    // vectors), 100000 repetitions, taken 2024-01-02T03:04:05Z: a counter of 2
    // GHz.
    for (const std::size_t runs : {1, 2}) {
+      std::vector<Readings> taken(runs, Samples::perElement(100000, 1, 0.5));
+      // A run given twice is refused: the second a second later.
+      if (runs == 2)
+         taken[1].taken = "2024-01-02T03:04:06Z";
       std::ostringstream saved;
-      SavedReadings::write(saved, std::vector<Readings>(runs, Samples::perElement(100000, 1, 0.5)));
+      SavedReadings::write(saved, taken);
       const ProgramRun run({VECSUM_REPORT, "--gbench-json"}, saved.str());
       ASSERT_EQ(run.status, 0) << run.err;
       const Json document = Json::parse(run.out);

@@ -222,15 +222,16 @@ TEST(EvaluateFor, KeptExpressionReadsTheCurrentElements) {
 // with operands whose sums depend on the order of the additions.
 template <typename Value>
 struct Buffers {
-   // Room for any offset of 0 to 7 elements before the data, and a guard of
-   // sentinels after it.
-   static constexpr int lead = 8, guard = 8;
+   // Room for an offset of up to one 64-byte line of elements before the
+   // data, which starts on a 64-byte boundary, and a guard of sentinels
+   // after it.
+   static constexpr int lead = 64 / sizeof(Value), guard = 8;
 
    Buffers(int size, int operands, unsigned seed)
        : size(size) {
       std::mt19937_64 random(seed);
       for (int k = 0; k <= operands; ++k) {
-         storage.emplace_back(lead + size + guard);
+         storage.emplace_back(2 * lead + size + guard);
          for (Value& v : storage.back())
             v = value(random);
       }
@@ -248,7 +249,14 @@ struct Buffers {
       }
    }
 
-   Value* at(int which, int offset) { return storage[which].data() + lead - offset; }
+   // The element `offset` elements before the first 64-byte boundary after
+   // the lead.
+   Value* at(int which, int offset) {
+      Value* p = storage[which].data() + lead;
+      while (reinterpret_cast<std::uintptr_t>(p) % 64 != 0)
+         ++p;
+      return p - offset;
+   }
 
    int size;
    std::vector<std::vector<Value>> storage; // the destination last
@@ -279,9 +287,10 @@ void checkAroundBlocks() {
    using ValueView = ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int>;
    for (int size = 0; size <= 2 * stepOf<Value> + stepOf<Value> / 2 + 3; ++size) {
       // Offsets in elements from a 64-byte boundary: destination, then
-      // operands; every residue of one 32-byte vector shows up.
+      // operands; for doubles every residue of a 64-byte vector shows up,
+      // and so does every first block before an aligned destination.
       for (int shift = 0; shift < 8; ++shift) {
-         const int destinationOffset = shift % 4, aOffset = (shift * 3) % 8, bOffset = 7 - shift;
+         const int destinationOffset = shift, aOffset = (shift * 3) % 8, bOffset = 7 - shift;
          Buffers<Value> buffers(size, 3, 100 * size + shift);
          const Value* a = buffers.at(0, aOffset);
          const Value* b = buffers.at(1, bOffset);

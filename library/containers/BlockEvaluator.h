@@ -142,13 +142,25 @@ public:
    }
 
    // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
-   // block in increasing order; each block (at most Step elements) is read in
-   // full before it is stored. The result is that of the element-by-element
-   // loop whenever no operand starts 1 to StepBytes - 1 bytes before `out`.
+   // block in increasing order (in a long destination, first the elements
+   // before its first vector-aligned one); each block (at most Step
+   // elements) is read in full before it is stored. The result is that of
+   // the element-by-element loop whenever no operand starts 1 to
+   // StepBytes - 1 bytes before `out`.
    __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
       std::size_t i = 0;
       // Short sums skip the loop altogether and go straight to the remainder.
       if (n >= Step) {
+         // A destination that is not vector-aligned (but element-aligned):
+         // its first elements on their own, so that every store of the loop
+         // is aligned rather than every other one split across cache lines.
+         // Only where a whole step is left after them; an aligned
+         // destination pays one test.
+         const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
+         if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= Step + Width) {
+            i = (VectorBytes - offset) / sizeof(Value);
+            rest<Width / 2>(out, 0, i);
+         }
          const std::size_t last = n - Step;
          do {
             put<Step>(out, i);

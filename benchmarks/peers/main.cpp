@@ -20,29 +20,40 @@
 #include "programs/common/CommandLine.h"
 
 #include <sched.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
-// The instructions the build assumes, missing on this processor (empty when
-// none is).
-std::string missingInstructions() {
-   std::string missing;
-#if defined(__AVX512F__)
-   if (!__builtin_cpu_supports("avx512f"))
-      missing += " AVX-512F";
+// Before anything else of this program runs, static constructors included:
+// the instructions the build assumes must be there, or the program says which
+// are missing and ends with status 1 (instead of dying of an illegal
+// instruction). Compiled for plain x86-64, whatever the target flags, and
+// calling nothing that was compiled with them.
+__attribute__((constructor(101), target("arch=x86-64"))) void refuseMissingInstructions() {
+   __builtin_cpu_init();
+   const char* missing = nullptr; // the widest one missing
+#if defined(__FMA__)
+   if (!__builtin_cpu_supports("fma"))
+      missing = "FMA";
 #endif
 #if defined(__AVX2__)
    if (!__builtin_cpu_supports("avx2"))
-      missing += " AVX2";
+      missing = "AVX2";
 #endif
-#if defined(__FMA__)
-   if (!__builtin_cpu_supports("fma"))
-      missing += " FMA";
+#if defined(__AVX512F__)
+   if (!__builtin_cpu_supports("avx512f"))
+      missing = "AVX-512F";
 #endif
-   return missing;
+   if (missing != nullptr) {
+      const char text[] = "vecsum-peers: built for instructions this processor lacks: ";
+      ssize_t ignored = write(2, text, sizeof text - 1);
+      ignored = write(2, missing, __builtin_strlen(missing));
+      ignored = write(2, "\n", 1);
+      (void)ignored;
+      _exit(1);
+   }
 }
 } // namespace
 
@@ -78,12 +89,6 @@ int main(int argc, char** argv) {
    const int status = commandLine.parse(argc, argv);
    if (status != vecsum::CommandLine::proceed)
       return status;
-   const std::string missing = missingInstructions();
-   if (!missing.empty()) {
-      std::fprintf(stderr, "vecsum-peers: built for instructions this processor lacks:%s\n",
-                   missing.c_str());
-      return 1;
-   }
    peers::viewOffset = options.offset;
    const int core = peers::pin(options.core);
 

@@ -19,6 +19,13 @@ if [ ! -x "$program" ]; then
   echo "note: vecsum-peers not built (Eigen, xtensor with xsimd or Armadillo not found); skipped"
   exit 0
 fi
+# A build for instructions this processor lacks says so before anything else.
+status=0
+message="$("$program" --version 2>&1 >/dev/null)" || status=$?
+if [ "$status" -ne 0 ] && grep -q 'built for instructions this processor lacks' <<< "$message"; then
+  echo "note: $message; skipped"
+  exit 0
+fi
 "$program" --help | grep -q '^usage: vecsum-peers' || { echo "vecsum-peers --help failed" >&2; exit 1; }
 status=0
 message="$("$program" --trials 0 2>&1 >/dev/null)" || status=$?
@@ -34,14 +41,8 @@ if [ "$status" -ne 2 ]; then
 fi
 for offset in 0 1; do
   status=0
-  output="$("$program" --trials 3 --rounds 1 --offset "$offset" 2> "$build/peers-check.err")" ||
-    status=$?
-  if [ "$status" -ne 0 ] && grep -q 'built for instructions this processor lacks' "$build/peers-check.err"; then
-    echo "note: $(cat "$build/peers-check.err"); skipped"
-    exit 0
-  fi
+  output="$("$program" --trials 3 --rounds 1 --offset "$offset")" || status=$?
   if [ "$status" -ne 0 ]; then
-    cat "$build/peers-check.err" >&2
     echo "vecsum-peers --offset $offset: a contender computed a wrong result (see above)" >&2
     exit 1
   fi

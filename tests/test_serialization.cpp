@@ -2,7 +2,7 @@
 #include "library/containers/Array.h"
 #include "library/containers/Vector.h"
 
-#include "Capture.h"
+#include "tests/support/Capture.h"
 
 #include <gtest/gtest.h>
 

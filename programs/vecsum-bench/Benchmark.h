@@ -21,9 +21,9 @@ namespace {
 // of size 10 at the very end).
 class Benchmark {
 public:
-   static constexpr int sizeCount = 6;
-   static constexpr int sizes[sizeCount] = {10, 100, 510, 515, 2000, 5000};
-   static constexpr long defaultRepetitions = 1000000;
+   static constexpr int sizeCount = Layout::sizeCount;
+   static constexpr const int (&sizes)[sizeCount] = Layout::sizes;
+   static constexpr long defaultRepetitions = Layout::defaultRepetitions;
 
    Benchmark() = default;
    Benchmark(const Benchmark&) = delete;

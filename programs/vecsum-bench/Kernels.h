@@ -5,6 +5,7 @@
 #include "expressions/VectorAddition.h"
 #include "library/containers/Vector.h"
 #include "library/containers/VectorView.h"
+#include "programs/common/Layout.h"
 #include "programs/vecsum-bench/OverloadedOps.h"
 
 // Internal linkage, like the device tags these types are built on: every
@@ -14,10 +15,6 @@ namespace {
 
 using Vector = ZKR::Containers::Vector<double, ZKR::Devices::Host, int>;
 using View = ZKR::Containers::VectorView<double, ZKR::Devices::Host, int>;
-
-// Indices into BenchmarkResults, in the order of the report's tables and rows.
-enum Sum { TwoVectors = 0, TenVectors = 1 };
-enum Style { DynamicVectors = 0, OverloadedOps = 1, PureC = 2 };
 
 // Everything one repetition of any kernel works on, for one size.
 struct Operands {

@@ -17,18 +17,18 @@
 
 #include "programs/common/Interruption.h"
 #include "programs/common/OutputFile.h"
-#include "programs/vecsum-bench/Benchmark.h"
-#include "programs/vecsum-report/CompareCommand.h"
-#include "programs/vecsum-report/Context.h"
-#include "programs/vecsum-report/JsonWriter.h"
-#include "programs/vecsum-report/Options.h"
-#include "programs/vecsum-report/Progress.h"
-#include "programs/vecsum-report/ReadingsReader.h"
-#include "programs/vecsum-report/RunKeys.h"
-#include "programs/vecsum-report/SavedReadings.h"
-#include "programs/vecsum-report/Summary.h"
-#include "programs/vecsum-report/SvgChart.h"
-#include "programs/vecsum-report/TsvWriter.h"
+#include "programs/vecsum-report/compare/CompareCommand.h"
+#include "programs/vecsum-report/input/ReadingsReader.h"
+#include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/output/SvgChart.h"
+#include "programs/vecsum-report/output/TsvWriter.h"
+#include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/runs/Measurement.h"
+#include "programs/vecsum-report/runs/Progress.h"
+#include "programs/vecsum-report/summary/Options.h"
+#include "programs/vecsum-report/summary/Summary.h"
 
 namespace {
 
@@ -115,13 +115,9 @@ int takeRuns(const Options& options) {
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
       Readings run = origin;
-      {
-         // Fresh operands for every run, as every run of vecsum-bench has.
-         Benchmark benchmark;
-         if (!benchmark.run(run.results, options.repetitions,
-                            [] { return !Interruption::requested(); }))
-            break;
-      }
+      // Fresh operands for every run, as every run of vecsum-bench has.
+      if (!measureRun(run.results, options.repetitions, [] { return !Interruption::requested(); }))
+         break;
       runs.push_back(run);
       if (saved) {
          // One block per run: the file holds whole blocks whenever it is read.

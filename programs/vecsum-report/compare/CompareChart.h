@@ -1,0 +1,180 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/common/Format.h"
+#include "programs/common/Layout.h"
+#include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/output/SvgPage.h"
+
+namespace vecsum {
+namespace {
+
+// A comparison as an SVG chart: the ratio NEW / BASE of every cell with its
+// interval, around a line at 1 and the band of the noise threshold, on a
+// logarithmic axis; one panel per sum, the six sizes at evenly spaced
+// positions and the three styles side by side at each. A filled point is a
+// cell found slower or faster, a hollow one a cell found the same or not
+// decided. Panels, plot areas, the line at 1, intervals and points carry the
+// classes "panel", "plot-area", "unity", "interval" and "ratio", the intervals
+// and points the style and size in data-style and data-size.
+class CompareChart : private SvgPage {
+public:
+   // `base` and `fresh` name the two sides in the subtitle.
+   static void write(std::ostream& out, const Comparison& comparison, const std::string& base,
+                     const std::string& fresh, double thresholdPercent, double confidence) {
+      const Scale y = scale(comparison, thresholdPercent);
+      out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
+          << height << "\" viewBox=\"0 0 " << width << ' ' << height
+          << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+          << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+      const std::string percent = Format::number(confidence * 100, 3) + "%";
+      text(out, width / 2, 30, "middle", "font-size=\"18\" font-weight=\"bold\"",
+           "NEW / BASE: cycles per element, ratio and " + percent + " interval per cell");
+      text(out, width / 2, 52, "middle", "fill=\"#444444\"",
+           "BASE " + base + " \xc2\xb7 NEW " + fresh);
+      const Comparison::Row& mean = comparison.geometricMean();
+      text(out, width / 2, 70, "middle", "fill=\"#444444\"",
+           "geometric mean of the 36 ratios " + Format::number(mean.ratio, 3) + " (" +
+               Format::number(mean.low, 3) + " to " + Format::number(mean.high, 3) + ") \xc2\xb7 " +
+               Comparison::name(mean.verdict) + " \xc2\xb7 grey band: within " +
+               Format::number(thresholdPercent, 3) + "% of 1");
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         panel(out, comparison, sum, y, thresholdPercent);
+      legend(out);
+      out << "</svg>\n";
+   }
+
+private:
+   // The styles of a size side by side around its position.
+   static double xOf(int sum, int size, int style) { return sizeX(sum, size) + (style - 1) * 14; }
+
+   // Symmetric about 1 in logarithms: from 1 / r to r, r the farthest of all
+   // ratios, bounds and the threshold from 1, times a margin.
+   static Scale scale(const Comparison& comparison, double thresholdPercent) {
+      double farthest = std::log(1 + std::max(thresholdPercent, 1.0) / 100);
+      const auto widen = [&](double value) {
+         if (value > 0 && std::isfinite(value))
+            farthest = std::max(farthest, std::fabs(std::log(value)));
+      };
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Comparison::Row& row = comparison.row(sum, style, size);
+               widen(row.ratio);
+               widen(row.low);
+               widen(row.high);
+            }
+      const double reach = std::exp(farthest * 1.15);
+      Scale result{1 / reach, reach, {}};
+      const std::vector<double> candidates = {
+          0.01, 0.02, 0.05, 0.1, 0.2,  0.25, 0.33, 0.4, 0.5, 0.67, 0.8, 0.9, 0.95, 0.98, 0.99, 1,
+          1.01, 1.02, 1.05, 1.1, 1.25, 1.5,  2,    2.5, 3,   4,    5,   10,  20,   50,   100};
+      const int one = static_cast<int>(std::find(candidates.begin(), candidates.end(), 1.0) -
+                                       candidates.begin());
+      const int last = static_cast<int>(candidates.size()) - 1;
+      // From 1 outwards, ticks at least 22 pixels apart.
+      std::vector<double> ticks = {1};
+      for (const int direction : {1, -1}) {
+         double previous = 1;
+         for (int i = one + direction; i >= 0 && i <= last; i += direction) {
+            const double c = candidates[i];
+            if (c < result.low || c > result.high)
+               continue;
+            if (std::fabs(yOf(result, c) - yOf(result, previous)) >= 22) {
+               ticks.push_back(c);
+               previous = c;
+            }
+         }
+      }
+      std::sort(ticks.begin(), ticks.end());
+      result.ticks = ticks;
+      return result;
+   }
+
+   static void panel(std::ostream& out, const Comparison& comparison, int sum, const Scale& y,
+                     double thresholdPercent) {
+      const double left = panelLeft[sum], right = left + plotWidth;
+      out << "<g class=\"panel\" data-sum=\"" << Layout::vectors[sum] << " vectors\">\n";
+      text(out, left + plotWidth / 2, plotTop - 12, "middle",
+           "font-size=\"15\" font-weight=\"bold\"", report::sumTitles[sum]);
+      out << "<rect class=\"plot-area\" x=\"" << left << "\" y=\"" << plotTop << "\" width=\""
+          << plotWidth << "\" height=\"" << plotBottom - plotTop
+          << "\" fill=\"#fafafa\" stroke=\"#888888\"/>\n";
+      const double bandTop = yOf(y, 1 + thresholdPercent / 100);
+      const double bandBottom = yOf(y, 1 - thresholdPercent / 100);
+      out << "<rect class=\"threshold\" x=\"" << left << "\" y=\"" << bandTop << "\" width=\""
+          << plotWidth << "\" height=\"" << bandBottom - bandTop << "\" fill=\"#e4e4e4\"/>\n";
+      for (const double tick : y.ticks) {
+         const double at = yOf(y, tick);
+         if (tick != 1)
+            line(out, "", left, at, right, at, "stroke=\"#e8e8e8\"");
+         line(out, "", left - 5, at, left, at, "stroke=\"#888888\"");
+         text(out, left - 8, at + 4, "end", "", Format::number(tick, 3));
+      }
+      line(out, "unity", left, yOf(y, 1), right, yOf(y, 1),
+           "stroke=\"#333333\" stroke-width=\"1.5\"");
+      sizeAxis(out, sum);
+      verticalTitle(out, sum, "NEW / BASE cycles per element (logarithmic scale)");
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size)
+            cell(out, comparison.row(sum, style, size), sum, style, size, y);
+      out << "</g>\n";
+   }
+
+   static void cell(std::ostream& out, const Comparison::Row& row, int sum, int style, int size,
+                    const Scale& y) {
+      const std::string data = "data-style=\"" + escaped(Layout::styleName(style)) +
+                               "\" data-size=\"" + std::to_string(Layout::size(size)) + "\"";
+      const std::string colour = colours[style];
+      const double x = xOf(sum, size, style);
+      if (std::isfinite(row.low) && std::isfinite(row.high)) {
+         line(out, "interval", x, yOf(y, row.low), x, yOf(y, row.high),
+              data + " stroke=\"" + colour + "\" stroke-width=\"2\"");
+         for (const double end : {row.low, row.high})
+            line(out, "", x - 4, yOf(y, end), x + 4, yOf(y, end),
+                 "stroke=\"" + colour + "\" stroke-width=\"1.5\"");
+      }
+      if (!std::isfinite(row.ratio))
+         return;
+      const bool decided = row.verdict == Comparison::Slower || row.verdict == Comparison::Faster;
+      out << "<circle class=\"ratio\" " << data << " data-verdict=\""
+          << Comparison::name(row.verdict) << "\" cx=\"" << x << "\" cy=\"" << yOf(y, row.ratio)
+          << "\" r=\"4\" fill=\"" << (decided ? colour : std::string("#ffffff")) << "\" stroke=\""
+          << colour << "\" stroke-width=\"1.5\"><title>" << escaped(Layout::styleName(style))
+          << ", size " << Layout::size(size) << ": ratio " << Format::number(row.ratio, 4) << " ("
+          << Format::number(row.low, 4) << " to " << Format::number(row.high, 4) << "), p "
+          << Format::number(row.p, 3) << ", " << Comparison::name(row.verdict)
+          << "</title></circle>\n";
+   }
+
+   static void legend(std::ostream& out) {
+      const double top = height - 40;
+      for (int style = 0; style < Layout::styleCount; ++style) {
+         const double left = 120 + style * 180;
+         out << "<g class=\"legend\">\n";
+         line(out, "", left + 10, top - 8, left + 10, top + 8,
+              "stroke=\"" + std::string(colours[style]) + "\" stroke-width=\"2\"");
+         out << "<circle cx=\"" << left + 10 << "\" cy=\"" << top << "\" r=\"4\" fill=\""
+             << colours[style] << "\"/>\n";
+         text(out, left + 22, top + 4, "start", "", Layout::styleName(style));
+         out << "</g>\n";
+      }
+      out << "<g class=\"legend\">\n<circle cx=\"680\" cy=\"" << top
+          << "\" r=\"4\" fill=\"#555555\" stroke=\"#555555\"/>\n";
+      text(out, 690, top + 4, "start", "", "slower or faster");
+      out << "<circle cx=\"800\" cy=\"" << top
+          << "\" r=\"4\" fill=\"#ffffff\" stroke=\"#555555\" stroke-width=\"1.5\"/>\n";
+      text(out, 810, top + 4, "start", "", "same or unsure");
+      out << "</g>\n";
+   }
+};
+
+} // namespace
+} // namespace vecsum

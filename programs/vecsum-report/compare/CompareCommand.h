@@ -1,0 +1,215 @@
+#pragma once
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/common/CommandLine.h"
+#include "programs/common/Format.h"
+#include "programs/common/OutputFile.h"
+#include "programs/vecsum-report/compare/CompareChart.h"
+#include "programs/vecsum-report/compare/CompareOptions.h"
+#include "programs/vecsum-report/compare/CompareWriter.h"
+#include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/input/ReadingsReader.h"
+#include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/runs/Interleaver.h"
+#include "programs/vecsum-report/summary/Summary.h"
+
+namespace vecsum {
+namespace {
+
+// `vecsum-report compare`: reads or takes the runs of BASE and NEW, refuses
+// unlike runs, compares them and writes the comparison.
+class CompareCommand {
+public:
+   // `argv[0]` is the word "compare". Returns the exit status.
+   static int run(int argc, char** argv) {
+      CompareOptions options;
+      const int parsed = options.parse(argc, argv);
+      if (parsed != CommandLine::proceed)
+         return parsed;
+
+      Readings origin;
+      origin.processor = Context::processor();
+      origin.compiler = Context::compiler();
+      origin.flags = Context::flags();
+      std::vector<Readings> sides[2];
+      std::string names[2];
+      std::vector<Context::Note> notes;
+      // The chart's file: with --run opened before the first child starts,
+      // otherwise once the inputs are read.
+      std::optional<OutputFile> chart;
+      if (options.runs > 0) {
+         if (!options.svg.empty() && !open(chart, options.svg))
+            return 1;
+         notes = Context::stability();
+         Context::warn(notes, program);
+         Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
+                                 options.repetitions, options.saveBase, options.saveNew,
+                                 options.across);
+         const std::string failure = interleaver.take(origin);
+         if (!failure.empty()) {
+            std::cerr << program << failure << '\n';
+            if (interleaver.interruption() != 0)
+               return 128 + interleaver.interruption();
+            return interleaver.refused() ? 2 : 1;
+         }
+         sides[0] = interleaver.base();
+         sides[1] = interleaver.fresh();
+         names[0] = options.baseProgram;
+         names[1] = options.newProgram;
+      } else {
+         const ReadingsReader reader(origin);
+         for (int side = 0; side < 2; ++side) {
+            names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
+            if (const std::string error = reader.read(options.inputs[side], sides[side]);
+                !error.empty()) {
+               std::cerr << program << error << '\n';
+               return 2;
+            }
+         }
+      }
+
+      const std::vector<std::string> unlike =
+          RunKeys::unlike(sides[0], sides[1], names, options.across);
+      for (const std::string& message : unlike)
+         std::cerr << program << message << '\n';
+      if (!unlike.empty())
+         return 2;
+
+      const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});
+      const std::vector<Summary::Field> fields =
+          context(options, sides[0], sides[1], names, comparison, notes);
+      // A chart that cannot be written does not keep the comparison from
+      // standard output; the exit status tells of it.
+      int status = 0;
+      if (!options.svg.empty() && !chart)
+         open(chart, options.svg);
+      if (chart && chart->good()) {
+         std::ostringstream svg;
+         CompareChart::write(svg, comparison, describe(options, sides[0], names[0]),
+                             describe(options, sides[1], names[1]), options.threshold,
+                             1 - options.alpha);
+         if (!chart->write(svg.str()) || !chart->close()) {
+            std::cerr << program << chart->failure() << '\n';
+            status = 1;
+         }
+      } else if (chart) {
+         status = 1; // named when it was opened
+      }
+      std::ostringstream text;
+      if (options.json)
+         CompareWriter::json(text, comparison, fields);
+      else
+         CompareWriter::tsv(text, comparison, fields);
+      OutputFile out = OutputFile::standardOutput();
+      if (!out.write(text.str())) {
+         std::cerr << program << out.failure() << '\n';
+         return 1;
+      }
+      if (status != 0)
+         return status;
+      if (options.failSlower >= 0 && comparison.slowerThan(options.failSlower)) {
+         std::cerr << program << "a cell is slower by more than "
+                   << Format::number(options.failSlower) << "%\n";
+         return 3;
+      }
+      return 0;
+   }
+
+private:
+   static constexpr const char* program = "vecsum-report compare: ";
+
+   // Opens the file `path` for results into `file`; false after a message
+   // when that fails.
+   static bool open(std::optional<OutputFile>& file, const std::string& path) {
+      file.emplace(path);
+      if (file->good())
+         return true;
+      std::cerr << program << file->failure() << '\n';
+      return false;
+   }
+
+   // What a side is in the chart's subtitle: its name, and the values of the
+   // keys compared across.
+   static std::string describe(const CompareOptions& options, const std::vector<Readings>& runs,
+                               const std::string& name) {
+      std::string text = name;
+      for (const std::string& key : options.across)
+         text += ", " + RunKeys::value(runs.front(), key);
+      return text;
+   }
+
+   // The earliest and the latest date of the runs.
+   static Summary::Field taken(const std::string& key, const std::vector<Readings>& runs) {
+      std::vector<std::string> dates;
+      for (const Readings& run : runs)
+         if (!run.taken.empty())
+            dates.push_back(run.taken);
+      if (dates.empty())
+         return {key, "", Summary::Field::Missing};
+      std::sort(dates.begin(), dates.end());
+      return {key,
+              dates.front() == dates.back() ? dates.front() : dates.front() + " to " + dates.back(),
+              Summary::Field::Text};
+   }
+
+   static std::vector<Summary::Field>
+   context(const CompareOptions& options, const std::vector<Readings>& base,
+           const std::vector<Readings>& fresh, const std::string (&names)[2],
+           const Comparison& comparison, const std::vector<Context::Note>& notes) {
+      using Field = Summary::Field;
+      std::vector<Field> fields;
+      fields.push_back({"base", names[0], Field::Text});
+      fields.push_back({"new", names[1], Field::Text});
+      for (const char* key : RunKeys::names) {
+         const Field::Kind kind = std::string(key) == "repetitions" ? Field::Number : Field::Text;
+         const std::string a = RunKeys::value(base.front(), key);
+         const std::string b = RunKeys::value(fresh.front(), key);
+         if (a == b && !options.acrossKey(key)) {
+            fields.push_back({key, a, a == "unknown" ? Field::Missing : kind});
+         } else {
+            fields.push_back(
+                {std::string("base_") + key, a, a == "unknown" ? Field::Missing : kind});
+            fields.push_back(
+                {std::string("new_") + key, b, b == "unknown" ? Field::Missing : kind});
+         }
+      }
+      std::string across;
+      for (const std::string& key : options.across)
+         across += (across.empty() ? "" : ", ") + key;
+      fields.push_back({"across", across.empty() ? "none" : across, Field::Text});
+      fields.push_back({"base_runs", std::to_string(base.size()), Field::Number});
+      fields.push_back({"new_runs", std::to_string(fresh.size()), Field::Number});
+      if (options.runs > 0)
+         fields.push_back(
+             {"order", "interleaved one run at a time, A B B A A B B A ...", Field::Text});
+      fields.push_back(taken("base_taken", base));
+      fields.push_back(taken("new_taken", fresh));
+      fields.push_back({"threshold_pct", Format::number(options.threshold), Field::Number});
+      fields.push_back({"alpha", Format::number(options.alpha), Field::Number});
+      fields.push_back(
+          {"confidence_pct", Format::number((1 - options.alpha) * 100), Field::Number});
+      fields.push_back({"ratio",
+                        "exp of the Hodges-Lehmann shift of log cycles per element (the median "
+                        "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
+                        Field::Text});
+      fields.push_back({"test",
+                        "two-sided Mann-Whitney U: exact without ties up to 50 runs a side, "
+                        "otherwise normal approximation with tie and continuity correction",
+                        Field::Text});
+      fields.push_back({"runs_needed", std::to_string(comparison.runsNeeded()), Field::Number});
+      fields.push_back({"date", Context::now(), Field::Text});
+      for (const Context::Note& note : notes)
+         fields.push_back({note.key, note.value, Field::Text});
+      return fields;
+   }
+};
+
+} // namespace
+} // namespace vecsum

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "programs/common/CommandLine.h"
+#include "programs/common/Layout.h"
+#include "programs/vecsum-report/input/RunKeys.h"
+
+namespace vecsum {
+namespace {
+
+// The command line of `vecsum-report compare`.
+class CompareOptions {
+public:
+   static constexpr const char* usage =
+       "usage: vecsum-report compare [OPTION...] BASE NEW\n"
+       "       vecsum-report compare --run N --base PROGRAM --new PROGRAM [--repetitions R]\n"
+       "                             [--save-base FILE] [--save-new FILE] [OPTION...]\n"
+       "\n"
+       "Compares the runs of NEW with those of BASE cell by cell: median cycles per\n"
+       "element of each, the ratio NEW / BASE with its interval, the Mann-Whitney p-value\n"
+       "and a verdict (slower, faster, same, or unsure with too few runs), then the\n"
+       "geometric mean of the 36 ratios; tab-separated values (or JSON) on standard\n"
+       "output. Runs that differ in processor, compiler, flags or repetitions are not\n"
+       "compared unless --across names the difference.\n"
+       "\n"
+       "  BASE, NEW          saved readings or reports of vecsum-bench (- for standard\n"
+       "                     input), each of one or more runs\n"
+       "  --run N            take N runs of each program instead, in the order\n"
+       "                     A B B A A B B A ..., each child run writing its readings\n"
+       "                     to a pipe: PROGRAM --run 1 --repetitions R --save /dev/fd/3\n"
+       "  --base PROGRAM     the vecsum-report of the base build (with --run)\n"
+       "  --new PROGRAM      the vecsum-report of the new build (with --run)\n"
+       "  --repetitions R    repetitions per measurement of --run (default 1000000)\n"
+       "  --save-base FILE   write the base readings of --run to FILE, run by run\n"
+       "  --save-new FILE    write the new readings of --run to FILE, run by run\n"
+       "  --threshold PCT    differences within PCT percent are the same (default 2)\n"
+       "  --alpha A          significance level of the test, and 1 - A the confidence\n"
+       "                     of the intervals (default 0.05)\n"
+       "  --across KEY[,KEY] compare across processor, compiler, flags or repetitions\n"
+       "  --fail-slower PCT  exit with status 3 when a cell is slower by more than PCT\n"
+       "                     percent\n"
+       "  --json             one JSON document instead of tab-separated values\n"
+       "  --svg FILE         write a chart of the ratios with their intervals to FILE\n"
+       "  -h, --help         show this text\n"
+       "  --version          show the version\n"
+       "\n"
+       "Exit status: 0; 3 when --fail-slower finds a slower cell; 2 for a wrong command\n"
+       "line, a wrong input or unlike runs; 1 when a file cannot be written or a child\n"
+       "run fails; 130 or 143 when SIGINT or SIGTERM stops --run.\n";
+
+   double threshold = 2;
+   double alpha = 0.05;
+   double failSlower = -1; // none
+   bool json = false;
+   std::string svg;
+   std::vector<std::string> across;
+   int runs = 0;
+   long repetitions = Layout::defaultRepetitions;
+   std::string baseProgram, newProgram, saveBase, saveNew;
+   std::vector<std::string> inputs;
+
+   // CommandLine::proceed, or the exit status once --help, --version or a
+   // message has been printed. `argv[0]` is the word "compare".
+   int parse(int argc, char** argv) {
+      CommandLine line("vecsum-report compare", usage);
+      std::string acrossText;
+      line.decimal("--threshold", 0, 100, threshold);
+      line.decimal("--alpha", 0.0001, 0.5, alpha);
+      line.decimal("--fail-slower", 0, 1000, failSlower);
+      line.flag("--json", json);
+      line.text("--svg", "a file name", svg);
+      line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
+                acrossText);
+      line.count("--run", 1, 1000, runs);
+      line.count("--repetitions", 1, 1000000000000LL, repetitions);
+      line.text("--base", "a program", baseProgram);
+      line.text("--new", "a program", newProgram);
+      line.text("--save-base", "a file name", saveBase);
+      line.text("--save-new", "a file name", saveNew);
+      line.operands(inputs);
+      const int status = line.parse(argc, argv);
+      if (status != CommandLine::proceed)
+         return status;
+      for (std::string::size_type begin = 0; !acrossText.empty();) {
+         const std::string::size_type comma = acrossText.find(',', begin);
+         const std::string key = acrossText.substr(begin, comma - begin);
+         if (!RunKeys::known(key))
+            return line.wrong("--across needs one or more of " + RunKeys::list() +
+                              ", separated by commas, found " + Format::excerpt(key));
+         across.push_back(key);
+         if (comma == std::string::npos)
+            break;
+         begin = comma + 1;
+      }
+      if (runs > 0) {
+         if (baseProgram.empty() || newProgram.empty())
+            return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
+         if (!inputs.empty())
+            return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
+         const std::string* const files[] = {&saveBase, &saveNew, &svg};
+         const char* const names[] = {"--save-base", "--save-new", "--svg"};
+         for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+               if (!files[i]->empty() && *files[i] == *files[j])
+                  return line.wrong(std::string(names[i]) + " and " + names[j] +
+                                    " name one file, " + Format::excerpt(*files[i]));
+      } else {
+         for (const char* option :
+              {"--base", "--new", "--repetitions", "--save-base", "--save-new"})
+            if (line.has(option))
+               return line.wrong(std::string(option) + " goes with --run");
+         if (inputs.size() != 2)
+            return line.wrong("compare needs two inputs, BASE and NEW, found " +
+                              std::to_string(inputs.size()));
+         if (inputs[0] == "-" && inputs[1] == "-")
+            return line.wrong("BASE and NEW cannot both be standard input (-)");
+      }
+      return CommandLine::proceed;
+   }
+
+   bool acrossKey(const std::string& key) const {
+      for (const std::string& k : across)
+         if (k == key)
+            return true;
+      return false;
+   }
+};
+
+} // namespace
+} // namespace vecsum

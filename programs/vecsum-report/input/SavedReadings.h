@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "programs/common/Format.h"
+#include "programs/common/Layout.h"
+#include "programs/vecsum-report/input/Readings.h"
+
+namespace vecsum {
+namespace {
+
+// The file that --save writes: readings at full precision, with where they
+// come from, in lines of tab-separated fields.
+//
+//   vecsum-report readings 1
+//   processor<TAB>Intel(R) Xeon(R) Processor @ 2.60GHz
+//   compiler<TAB>GNU 12.2.0
+//   flags<TAB>-O3 -mavx2 -mfma -ffp-contract=off -Wall -Wextra -Wpedantic
+//   taken<TAB>2024-05-01T12:34:56Z
+//   repetitions<TAB>1000000
+//   runs<TAB>5
+//   run<TAB>vectors<TAB>style<TAB>size<TAB>cycles<TAB>cpu_seconds
+//   1<TAB>2<TAB>dynamic vectors<TAB>10<TAB>12345678<TAB>0.00456700000000000012
+//   ... 36 lines per run: run by run, then sum, style and size in the report's order
+//   end
+//
+// Cycles (whole numbers) and CPU seconds are written with 21 significant
+// digits, which reads back as the very same long double; `taken` is UTC in
+// ISO 8601, or "unknown". Runs of different origins (machine, build, date,
+// repetitions) go into consecutive blocks of this shape; --run writes one
+// block per run as each run finishes, so that a file cut short by an
+// interruption still holds whole blocks.
+class SavedReadings {
+public:
+   static constexpr const char* magic = "vecsum-report readings 1";
+   static constexpr const char* columns = "run\tvectors\tstyle\tsize\tcycles\tcpu_seconds";
+   static constexpr const char* end = "end";
+
+   // The origin lines, in their order; each is the key, a tab and the value.
+   struct Field {
+      const char* key;
+      std::string Readings::*value;
+   };
+   static constexpr Field fields[] = {{"processor", &Readings::processor},
+                                      {"compiler", &Readings::compiler},
+                                      {"flags", &Readings::flags},
+                                      {"taken", &Readings::taken}};
+
+   // The fixed fields that begin line `run`'s reading of one cell, up to and
+   // including the tab before the cycles.
+   static std::string cellPrefix(std::size_t run, int sum, int style, int size) {
+      return std::to_string(run) + '\t' + std::to_string(Layout::vectors[sum]) + '\t' +
+             Layout::styleName(style) + '\t' + std::to_string(Layout::size(size)) + '\t';
+   }
+
+   static void write(std::ostream& out, const std::vector<Readings>& runs) {
+      std::size_t first = 0;
+      while (first < runs.size()) {
+         std::size_t last = first + 1;
+         while (last < runs.size() && runs[last].sameOrigin(runs[first]))
+            ++last;
+         writeBlock(out, runs, first, last);
+         first = last;
+      }
+   }
+
+private:
+   // A value on one line: no tab or line end inside, never empty.
+   static std::string field(const std::string& value) {
+      std::string result = value.empty() ? "unknown" : value;
+      for (char& c : result)
+         if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+      return result;
+   }
+
+   static void writeBlock(std::ostream& out, const std::vector<Readings>& runs, std::size_t first,
+                          std::size_t last) {
+      const Readings& origin = runs[first];
+      out << magic << '\n';
+      for (const Field& f : fields)
+         out << f.key << '\t' << field(origin.*f.value) << '\n';
+      out << "repetitions\t" << origin.repetitions << '\n';
+      out << "runs\t" << last - first << '\n';
+      out << columns << '\n';
+      for (std::size_t run = first; run < last; ++run) {
+         const BenchmarkResults& results = runs[run].results;
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int style = 0; style < Layout::styleCount; ++style)
+               for (int size = 0; size < Layout::sizeCount; ++size)
+                  out << cellPrefix(run - first + 1, sum, style, size)
+                      << Format::exact(results.cycles[sum][style][size]) << '\t'
+                      << Format::exact(results.cpuTime[sum][style][size]) << '\n';
+      }
+      out << end << '\n';
+   }
+};
+
+} // namespace
+} // namespace vecsum

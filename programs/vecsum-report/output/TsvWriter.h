@@ -1,0 +1,55 @@
+#pragma once
+
+#include <ostream>
+
+#include "programs/common/Format.h"
+#include "programs/common/Layout.h"
+#include "programs/vecsum-report/summary/Summary.h"
+
+namespace vecsum {
+namespace {
+
+// The summary as tab-separated values: the context as comment lines "# key:
+// value", then a header row and one row per cell (sum, style, size), sums and
+// styles in the report's order. The ratios belong to a sum and a size and
+// stand on each of its three rows; the noise belongs to the row's cell.
+class TsvWriter {
+public:
+   static void write(std::ostream& out, const Summary& summary) {
+      for (const Summary::Field& field : summary.context())
+         out << "# " << field.key << ": "
+             << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+      out << "vectors\tstyle\tsize\truns";
+      for (const Summary::Measure& measure : Summary::measures)
+         for (const Summary::Statistic& statistic : Summary::statistics)
+            out << '\t' << measure.name << '_' << statistic.name;
+      for (const Summary::Ratio& ratio : Summary::ratios)
+         out << '\t' << ratio.name;
+      for (const Summary::Ratio& ratio : Summary::ratios)
+         out << '\t' << ratio.name << "_per_run\t" << ratio.name << "_low\t" << ratio.name
+             << "_high";
+      out << "\tnoise_pct\tnoisy\n";
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Summary::Cell& cell = summary.cell(sum, style, size);
+               out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t'
+                   << Layout::size(size) << '\t' << cell.cycles.count();
+               for (const Summary::Measure& measure : Summary::measures)
+                  for (const Summary::Statistic& statistic : Summary::statistics)
+                     out << '\t' << Format::number(((cell.*measure.statistics).*statistic.value)());
+               for (const Summary::Ratio& ratio : Summary::ratios)
+                  out << '\t' << Format::number(summary.ratio(ratio, sum, size));
+               for (const Summary::Ratio& ratio : Summary::ratios) {
+                  const Summary::PairedRatio& paired = summary.perRun(ratio, sum, size);
+                  out << '\t' << Format::number(paired.estimate) << '\t'
+                      << Format::number(paired.low) << '\t' << Format::number(paired.high);
+               }
+               out << '\t' << Format::number(cell.noise(), 3) << '\t'
+                   << (cell.noisy() ? "yes" : "no") << '\n';
+            }
+   }
+};
+
+} // namespace
+} // namespace vecsum

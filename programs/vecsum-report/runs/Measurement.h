@@ -1,0 +1,17 @@
+#pragma once
+
+#include "programs/common/Layout.h"
+
+namespace vecsum {
+
+// One whole run of the benchmark in this process: the 36 measurements of
+// vecsum-bench in its order, with fresh operands, `repetitions` repetitions
+// each. `goOn()` is asked before every measurement (never during one); when
+// it answers false the run stops there and the result is false.
+//
+// Defined in Measurement.cpp, the one translation unit of vecsum-report that
+// includes the kernels and the library: the rest of the tool only reads and
+// writes text.
+bool measureRun(BenchmarkResults& results, long repetitions, bool (*goOn)());
+
+} // namespace vecsum

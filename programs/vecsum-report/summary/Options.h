@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "programs/common/CommandLine.h"
+#include "programs/common/Layout.h"
+
+namespace vecsum {
+namespace {
+
+// The command line of vecsum-report.
+class Options {
+public:
+   static constexpr const char* usage =
+       "usage: vecsum-report [--json] [--svg FILE] [FILE...]\n"
+       "       vecsum-report --run N [--repetitions R] [--save FILE] [--json] [--svg FILE]\n"
+       "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
+       "\n"
+       "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
+       "and of nanoseconds of CPU time per element for every cell, and the ratios of the\n"
+       "styles, as tab-separated values (or JSON) on standard output.\n"
+       "\n"
+       "  FILE...          reports of vecsum-bench, concatenated, or files written by\n"
+       "                   --save; none or - reads standard input\n"
+       "  --run N          take N runs of the benchmark in this process instead\n"
+       "  --repetitions R  repetitions per measurement of --run (default 1000000)\n"
+       "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
+       "                   run as each finishes\n"
+       "  --json           one JSON document instead of tab-separated values\n"
+       "  --svg FILE       write a chart of cycles per element to FILE\n"
+       "  -h, --help       show this text\n"
+       "  --version        show the version\n"
+       "\n"
+       "Every file that --run writes to is opened before the first measurement. Ctrl-C\n"
+       "(SIGINT) or SIGTERM during --run abandons the run in progress; the finished\n"
+       "runs stay saved and are summarised. Exit status 0; 1 when a file cannot be\n"
+       "written; 2 for a wrong command line or input; 130 or 143 after SIGINT or\n"
+       "SIGTERM.\n";
+
+   int runs = 0;
+   long repetitions = Layout::defaultRepetitions;
+   std::string save;
+   std::string svg;
+   bool json = false;
+   std::vector<std::string> files;
+
+   // CommandLine::proceed when the command line is good; otherwise the exit
+   // status, after the usage (for --help) or a message.
+   int parse(int argc, char** argv) {
+      CommandLine line("vecsum-report", usage);
+      line.count("--run", 1, 1000000, runs);
+      line.count("--repetitions", 1, 1000000000000LL, repetitions);
+      line.text("--save", "a file name", save);
+      line.text("--svg", "a file name", svg);
+      line.flag("--json", json);
+      line.operands(files);
+      const int status = line.parse(argc, argv);
+      if (status != CommandLine::proceed)
+         return status;
+      if (runs == 0 && (line.has("--save") || line.has("--repetitions")))
+         return line.wrong("--save and --repetitions go with --run");
+      if (runs > 0 && !files.empty())
+         return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
+      if (!save.empty() && save == svg)
+         return line.wrong("--save and --svg name one file, " + Format::excerpt(save));
+      return CommandLine::proceed;
+   }
+};
+
+} // namespace
+} // namespace vecsum

@@ -1,0 +1,215 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "programs/common/Format.h"
+#include "programs/common/Layout.h"
+#include "programs/common/statistics/SignedRank.h"
+#include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/runs/Context.h"
+
+namespace vecsum {
+namespace {
+
+// What the readings of several runs say, cell by cell, and the context they
+// were taken in. Every figure is per element: a reading divided by the
+// repetitions of its run and by the size of its cell.
+class Summary {
+public:
+   // Cells whose cycles per element stray by more than this (median absolute
+   // deviation, percent of the median) are marked noisy.
+   static constexpr double noisyPercent = 5;
+   // The confidence of the intervals of the style ratios.
+   static constexpr double confidence = 0.95;
+
+   struct Cell {
+      Statistics cycles;      // cycles per element
+      Statistics nanoseconds; // nanoseconds of CPU time per element
+
+      // The spread of cycles per element, percent of the median.
+      long double noise() const { return cycles.deviationPercent(); }
+      bool noisy() const { return noise() > noisyPercent; }
+   };
+
+   // A figure of every cell, and the three statistics given of each.
+   struct Measure {
+      const char* name;
+      const char* unit;
+      Statistics Cell::*statistics;
+   };
+   static constexpr Measure measures[] = {
+       {"cycles_per_element", "CPU cycles per element", &Cell::cycles},
+       {"ns_per_element", "nanoseconds of CPU time per element", &Cell::nanoseconds}};
+
+   struct Statistic {
+      const char* name;
+      long double (Statistics::*value)() const;
+   };
+   static constexpr Statistic statistics[] = {
+       {"median", &Statistics::median}, {"min", &Statistics::min}, {"max", &Statistics::max}};
+
+   // Two styles compared by their median cycles per element, per sum and size.
+   struct Ratio {
+      const char* name;
+      Style numerator;
+      Style denominator;
+   };
+   static constexpr Ratio ratios[] = {{"dynamic_over_pure_c", DynamicVectors, PureC},
+                                      {"overloaded_over_dynamic", OverloadedOps, DynamicVectors}};
+
+   // A ratio of two styles from the runs one by one: every run measures all
+   // styles, so each run gives its own ratio. The estimate is the
+   // Hodges–Lehmann centre of the logarithms of these ratios, the interval
+   // its Wilcoxon signed-rank interval at `confidence`; both NaN without
+   // runs, the interval NaN with fewer than SignedRank::needed() runs.
+   struct PairedRatio {
+      long double estimate, low, high;
+   };
+
+   // One line of the context: text, a number, or a number that the readings
+   // do not give.
+   struct Field {
+      enum Kind { Text, Number, Missing };
+      std::string key;
+      std::string value;
+      Kind kind;
+   };
+
+   // `date`: when this summary is made (UTC, ISO 8601); `notes`: what the
+   // machine did while the runs were taken, where that is known.
+   Summary(const std::vector<Readings>& runs, const std::string& date,
+           const std::vector<Context::Note>& notes = {})
+       : runs(runs.size()) {
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               std::vector<long double> cycles, nanoseconds;
+               for (const Readings& run : runs) {
+                  const long double elements =
+                      static_cast<long double>(run.repetitions) * Layout::size(size);
+                  cycles.push_back(run.results.cycles[sum][style][size] / elements);
+                  nanoseconds.push_back(run.results.cpuTime[sum][style][size] * 1e9L / elements);
+               }
+               cells[sum][style][size] = Cell{Statistics(cycles), Statistics(nanoseconds)};
+            }
+      for (std::size_t r = 0; r < std::size(ratios); ++r)
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               paired[r][sum][size] = pairedRatio(runs, ratios[r], sum, size);
+      makeContext(runs, date);
+      for (const Context::Note& note : notes)
+         fields.push_back({note.key, note.value, Field::Text});
+   }
+
+   std::size_t runCount() const { return runs; }
+
+   const Cell& cell(int sum, int style, int size) const { return cells[sum][style][size]; }
+
+   long double ratio(const Ratio& ratio, int sum, int size) const {
+      return cells[sum][ratio.numerator][size].cycles.median() /
+             cells[sum][ratio.denominator][size].cycles.median();
+   }
+
+   const PairedRatio& perRun(const Ratio& ratio, int sum, int size) const {
+      return paired[&ratio - ratios][sum][size];
+   }
+
+   // processor, compiler, flags, runs, repetitions, taken, date, tsc_ghz.
+   const std::vector<Field>& context() const { return fields; }
+
+   std::string contextValue(const std::string& key) const {
+      for (const Field& field : fields)
+         if (field.key == key)
+            return field.kind == Field::Missing ? "unknown" : field.value;
+      return "unknown";
+   }
+
+private:
+   static PairedRatio pairedRatio(const std::vector<Readings>& runs, const Ratio& ratio, int sum,
+                                  int size) {
+      std::vector<double> logs;
+      for (const Readings& run : runs) {
+         const long double numerator = run.results.cycles[sum][ratio.numerator][size];
+         const long double denominator = run.results.cycles[sum][ratio.denominator][size];
+         const double value = static_cast<double>(std::log(numerator / denominator));
+         if (!std::isfinite(value))
+            return {NAN, NAN, NAN};
+         logs.push_back(value);
+      }
+      const SignedRank centre(logs, 1 - confidence);
+      return {std::exp(static_cast<long double>(centre.estimate())),
+              std::exp(static_cast<long double>(centre.low())),
+              std::exp(static_cast<long double>(centre.high()))};
+   }
+
+   // The different values of one origin field, in order of first appearance.
+   template <typename Value>
+   static std::vector<std::string> distinct(const std::vector<Readings>& runs, Value value) {
+      std::vector<std::string> values;
+      for (const Readings& run : runs) {
+         const std::string v = value(run);
+         if (v.empty())
+            continue;
+         bool seen = false;
+         for (const std::string& known : values)
+            seen = seen || known == v;
+         if (!seen)
+            values.push_back(v);
+      }
+      return values;
+   }
+
+   template <typename Value>
+   void addDistinct(const std::string& key, const std::vector<Readings>& runs, Value value) {
+      const std::vector<std::string> values = distinct(runs, value);
+      if (values.empty()) {
+         fields.push_back({key, "", Field::Missing});
+         return;
+      }
+      std::string joined;
+      for (const std::string& v : values)
+         joined += (joined.empty() ? "" : "; ") + v;
+      fields.push_back({key, joined, Field::Text});
+   }
+
+   void makeContext(const std::vector<Readings>& runs, const std::string& date) {
+      addDistinct("processor", runs, [](const Readings& run) { return run.processor; });
+      addDistinct("compiler", runs, [](const Readings& run) { return run.compiler; });
+      addDistinct("flags", runs, [](const Readings& run) { return run.flags; });
+      fields.push_back({"runs", std::to_string(runs.size()), Field::Number});
+      // One repetition count is a number; several are a list.
+      const auto repetitions = [](const Readings& run) { return std::to_string(run.repetitions); };
+      addDistinct("repetitions", runs, repetitions);
+      if (distinct(runs, repetitions).size() == 1)
+         fields.back().kind = Field::Number;
+      addDistinct("taken", runs, [](const Readings& run) { return run.taken; });
+      fields.push_back({"date", date, Field::Text});
+
+      // The rate of the time-stamp counter: all cycles over all CPU time.
+      long double cycles = 0, seconds = 0;
+      for (const Readings& run : runs)
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int style = 0; style < Layout::styleCount; ++style)
+               for (int size = 0; size < Layout::sizeCount; ++size) {
+                  cycles += run.results.cycles[sum][style][size];
+                  seconds += run.results.cpuTime[sum][style][size];
+               }
+      if (seconds > 0)
+         fields.push_back({"tsc_ghz", Format::number(cycles / seconds / 1e9L, 4), Field::Number});
+      else
+         fields.push_back({"tsc_ghz", "", Field::Missing});
+   }
+
+   std::size_t runs;
+   Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
+   PairedRatio paired[std::size(ratios)][Layout::sumCount][Layout::sizeCount];
+   std::vector<Field> fields;
+};
+
+} // namespace
+} // namespace vecsum

@@ -1,0 +1,711 @@
+// vecsum-report compare: the rank statistics against values worked out by
+// hand, comparisons of synthetic runs with a known change, the verdicts, the
+// regression gate and the refusal of unlike runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/common/Layout.h"
+#include "programs/common/statistics/MannWhitney.h"
+#include "programs/common/statistics/SignedRank.h"
+#include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/summary/Summary.h"
+#include "tests/programs/vecsum-report/Draws.h"
+#include "tests/programs/vecsum-report/Samples.h"
+#include "tests/support/Json.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchDirectory.h"
+
+namespace {
+
+using namespace vecsum;
+
+const double none = std::numeric_limits<double>::quiet_NaN();
+
+void expectSame(double actual, double expected, const std::string& what) {
+   if (std::isnan(expected))
+      EXPECT_TRUE(std::isnan(actual)) << what << ": " << actual;
+   else
+      EXPECT_NEAR(actual, expected, 1e-9) << what;
+}
+
+TEST(VecsumCompareStatistics, MannWhitneyOfSmallSamplesWorkedOutByHand) {
+   struct Case {
+      const char* name;
+      std::vector<double> x, y;
+      double u, p;
+      bool exact;
+      double shift, low, high;
+      bool reachable;
+   };
+   const Case cases[] = {
+       // All of y above all of x: one arrangement of 20 each way; too few
+       // for an interval or a p below 0.05.
+       {"3 above 3", {1, 2, 3}, {4, 5, 6}, 9, 2.0 / 20, true, 3, none, none, false},
+       {"3 below 3", {4, 5, 6}, {1, 2, 3}, 0, 2.0 / 20, true, -3, none, none, false},
+       // U = 6 of 9: P(U >= 6) = 7 / 20; differences -3 -1 -1 1 1 1 3 3 5.
+       {"interleaved", {1, 3, 5}, {2, 4, 6}, 6, 0.7, true, 1, none, none, false},
+       // 2 of 70 arrangements as extreme; P(U <= 0) = 1/70 <= 0.025 gives
+       // k = 1: the smallest and the largest difference.
+       {"4 above 4", {1, 2, 3, 4}, {5, 6, 7, 8}, 16, 2.0 / 70, true, 4, 1, 7, true},
+       // Ties: U = 13 of 16, variance 16/12 · (9 - 48/56), z = 4.5 / sd;
+       // differences -1, 0 (4 times), 1 (6), 2 (4), 3.
+       {"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 13, 0.17203370892182296, false, 1, -1, 3, true},
+       {"no difference", {1, 2, 3, 4}, {1, 2, 3, 4}, 8, 1, false, 0, -3, 3, true},
+   };
+   for (const Case& c : cases) {
+      const MannWhitney test(c.x, c.y, 0.05);
+      EXPECT_EQ(test.u(), c.u) << c.name;
+      EXPECT_NEAR(test.p(), c.p, 1e-12) << c.name;
+      EXPECT_EQ(test.exact(), c.exact) << c.name;
+      expectSame(test.shift(), c.shift, std::string(c.name) + " shift");
+      expectSame(test.low(), c.low, std::string(c.name) + " low");
+      expectSame(test.high(), c.high, std::string(c.name) + " high");
+      EXPECT_EQ(test.reachable(), c.reachable) << c.name;
+   }
+}
+
+TEST(VecsumCompareStatistics, MannWhitneyDistributionAndRunsNeeded) {
+   EXPECT_EQ(MannWhitney::distribution(3, 3),
+             (std::vector<long double>{1, 1, 2, 3, 3, 3, 3, 2, 1, 1}));
+   EXPECT_EQ(MannWhitney::distribution(1, 2), (std::vector<long double>{1, 1, 1}));
+   EXPECT_EQ(MannWhitney::distribution(2, 2), (std::vector<long double>{1, 1, 2, 1, 1}));
+   EXPECT_DOUBLE_EQ(MannWhitney::smallestP(4, 4), 2.0 / 70);
+   EXPECT_DOUBLE_EQ(MannWhitney::smallestP(10, 10), 2.0 / 184756);
+   EXPECT_DOUBLE_EQ(MannWhitney::smallestP(3, 3), 0.1);
+   EXPECT_DOUBLE_EQ(MannWhitney::smallestP(0, 5), 1);
+   // 2 / C(2n, n) below alpha: 0.1 at 3, 0.0286 at 4, 0.0079 at 5.
+   struct Need {
+      double alpha;
+      std::size_t runs;
+   };
+   for (const Need need : {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 4}, Need{0.5, 2}})
+      EXPECT_EQ(MannWhitney::runsNeeded(need.alpha), need.runs) << need.alpha;
+}
+
+TEST(VecsumCompareStatistics, MannWhitneyOfLargeSamplesUsesTheNormalApproximation) {
+   std::vector<double> x, y;
+   for (int i = 0; i < 60; ++i) {
+      x.push_back(i);
+      y.push_back(i + 10.5);
+   }
+   const MannWhitney test(x, y, 0.05);
+   EXPECT_FALSE(test.exact());
+   EXPECT_DOUBLE_EQ(test.shift(), 10.5);
+   EXPECT_LT(test.low(), 10.5);
+   EXPECT_GT(test.high(), 10.5);
+   EXPECT_GT(test.low(), 0);
+   EXPECT_LT(test.p(), 0.05);
+   EXPECT_GT(test.p(), 1e-6);
+   // The same samples against themselves: no shift, p of 1.
+   const MannWhitney same(x, x, 0.05);
+   EXPECT_DOUBLE_EQ(same.p(), 1);
+   EXPECT_LT(same.low(), 0);
+   EXPECT_GT(same.high(), 0);
+}
+
+TEST(VecsumCompareStatistics, SignedRankIntervalsWorkedOutByHand) {
+   // 1..6: 21 Walsh averages from 1 to 6; P(T <= 0) = 1/64 <= 0.025, so the
+   // interval is the smallest to the largest.
+   const SignedRank six({1, 2, 3, 4, 5, 6}, 0.05);
+   EXPECT_DOUBLE_EQ(six.estimate(), 3.5);
+   EXPECT_DOUBLE_EQ(six.low(), 1);
+   EXPECT_DOUBLE_EQ(six.high(), 6);
+   // Five values: 2 / 32 above 0.05, no interval.
+   const SignedRank five({1, 2, 3, 4, 5}, 0.05);
+   EXPECT_DOUBLE_EQ(five.estimate(), 3);
+   EXPECT_TRUE(std::isnan(five.low()));
+   EXPECT_TRUE(std::isnan(five.high()));
+   // Ten values, counted out over all 1024 sign patterns: k = 9.
+   const SignedRank ten({0.8, -0.3, 1.9, 2.4, 0.1, 1.2, -0.7, 3.1, 0.6, 1.5}, 0.05);
+   EXPECT_NEAR(ten.estimate(), 1.05, 1e-12);
+   EXPECT_NEAR(ten.low(), 0.15, 1e-12);
+   EXPECT_NEAR(ten.high(), 1.95, 1e-12);
+   EXPECT_EQ(SignedRank::distribution(3), (std::vector<long double>{1, 1, 1, 2, 1, 1, 1}));
+   // Many differences: the median and the sign-test interval. 3001 values
+   // 0, 1, ..., 3000: k = floor(1500.5 - 1.96 · sqrt(3001) / 2) = 1446.
+   std::vector<double> many;
+   for (int i = 3000; i >= 0; --i)
+      many.push_back(i);
+   const SignedRank large(many, 0.05);
+   EXPECT_DOUBLE_EQ(large.estimate(), 1500);
+   EXPECT_DOUBLE_EQ(large.low(), 1445);
+   EXPECT_DOUBLE_EQ(large.high(), 3000 - 1445);
+   EXPECT_EQ(SignedRank::needed(0.05), 6u);
+   EXPECT_EQ(SignedRank::needed(0.01), 8u);
+   EXPECT_TRUE(std::isnan(SignedRank({}, 0.05).estimate()));
+}
+
+TEST(VecsumCompareStatistics, NoiseIsTheMedianAbsoluteDeviationInPercent) {
+   struct Case {
+      std::vector<long double> values;
+      long double percent;
+   };
+   const Case cases[] = {{{1, 2, 3}, 50}, {{10, 10, 11, 9, 30}, 10}, {{4, 4, 4}, 0}, {{5}, 0}};
+   for (const Case& c : cases)
+      EXPECT_DOUBLE_EQ(Statistics(c.values).deviationPercent(), c.percent);
+   EXPECT_TRUE(std::isnan(Statistics().deviationPercent()));
+   EXPECT_TRUE(std::isnan(Statistics({0, 0}).deviationPercent()));
+}
+
+int count(const Comparison& comparison, Comparison::Verdict verdict) {
+   int n = 0;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size)
+            n += comparison.row(sum, style, size).verdict == verdict;
+   return n;
+}
+
+TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
+   // 10 runs a side with 3% noise; "pure c" of 2 vectors at 515 is 10% slower.
+   Draws draws(20261222);
+   const std::vector<Readings> base = draws.runs(10, 0.03);
+   const std::vector<Readings> fresh = draws.runs(10, 0.03, 0, PureC, 3, 1.10);
+   const Comparison comparison(base, fresh, {});
+   const Comparison::Row& slow = comparison.row(0, PureC, 3);
+   EXPECT_EQ(slow.verdict, Comparison::Slower);
+   EXPECT_GT(slow.low, 1.02);
+   EXPECT_LE(slow.low, 1.10);
+   EXPECT_GE(slow.high, 1.10);
+   EXPECT_LT(slow.p, 0.05);
+   EXPECT_TRUE(slow.exact);
+   EXPECT_EQ(slow.baseRuns, 10u);
+   EXPECT_NEAR(slow.newMedian / slow.baseMedian, 1.10, 0.05);
+   // Only that one is slower; the others stay within the noise.
+   EXPECT_EQ(count(comparison, Comparison::Slower), 1);
+   EXPECT_LE(count(comparison, Comparison::Faster), 1);
+   EXPECT_EQ(count(comparison, Comparison::Unsure), 0);
+   // One cell in 36: the geometric mean moves by 1.1^(1/36).
+   EXPECT_NEAR(comparison.geometricMean().ratio, std::pow(1.10, 1.0 / 36), 0.01);
+   // And lies within its own interval, as every row's ratio does.
+   EXPECT_LE(comparison.geometricMean().low, comparison.geometricMean().ratio);
+   EXPECT_GE(comparison.geometricMean().high, comparison.geometricMean().ratio);
+   EXPECT_TRUE(comparison.slowerThan(5));
+   EXPECT_FALSE(comparison.slowerThan(15));
+}
+
+TEST(VecsumCompare, TwoDrawsOfTheSameRunsFlagAboutAlphaOfTheCells) {
+   // 20 A/A comparisons of 10 runs a side: 720 cells in all, about 5% of
+   // them below p = 0.05 (the exact test holds its level, a little under),
+   // never most of one comparison; `slower` and `faster` need the interval
+   // beyond the threshold as well and are rarer still.
+   int flagged = 0, decided = 0, containOne = 0;
+   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+      Draws draws(seed);
+      const std::vector<Readings> a = draws.runs(10, 0.03);
+      const std::vector<Readings> b = draws.runs(10, 0.03);
+      const Comparison comparison(a, b, {});
+      int inThis = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Comparison::Row& row = comparison.row(sum, style, size);
+               inThis += row.p < 0.05;
+               containOne += row.low <= 1 && 1 <= row.high;
+            }
+      EXPECT_LE(inThis, 9) << "seed " << seed;
+      flagged += inThis;
+      decided += count(comparison, Comparison::Slower) + count(comparison, Comparison::Faster);
+   }
+   EXPECT_GE(flagged, 7);
+   EXPECT_LE(flagged, 72);
+   EXPECT_LE(decided, flagged);
+   EXPECT_LE(decided, 36);
+   // The 95% intervals hold the true ratio of 1 about 95% of the time.
+   EXPECT_GE(containOne, 648);
+}
+
+TEST(VecsumCompare, TheGeometricMeanRowFindsASlowdownOfEveryCell) {
+   Draws draws(7);
+   const std::vector<Readings> base = draws.runs(8, 0.02);
+   const std::vector<Readings> fresh = draws.runs(8, 0.02, -1, -1, -1, 1.05, true);
+   const Comparison comparison(base, fresh, {});
+   const Comparison::Row& mean = comparison.geometricMean();
+   EXPECT_NEAR(mean.ratio, 1.05, 0.01);
+   EXPECT_LE(mean.low, 1.05);
+   EXPECT_GE(mean.high, 1.05);
+   EXPECT_EQ(mean.verdict, Comparison::Slower);
+   EXPECT_EQ(mean.baseRuns, 8u);
+   // Per run the geometric mean of 36 cells of noise 2%: under 1% of noise.
+   EXPECT_LT(mean.baseNoise, 1);
+
+   const Comparison same(base, draws.runs(8, 0.02), {});
+   EXPECT_LE(same.geometricMean().low, 1);
+   EXPECT_GE(same.geometricMean().high, 1);
+   EXPECT_EQ(same.geometricMean().verdict, Comparison::Same);
+}
+
+TEST(VecsumCompare, VerdictsFollowTheThresholdAlphaAndTheNumberOfRuns) {
+   struct Case {
+      const char* name;
+      int runs;
+      double factor, threshold, alpha;
+      Comparison::Verdict verdict;
+   };
+   const Case cases[] = {
+       {"10% slower", 6, 1.10, 2, 0.05, Comparison::Slower},
+       {"10% faster", 6, 1 / 1.10, 2, 0.05, Comparison::Faster},
+       {"10% slower within a threshold of 20%", 6, 1.10, 20, 0.05, Comparison::Same},
+       {"10% faster within a threshold of 20%", 6, 1 / 1.10, 20, 0.05, Comparison::Same},
+       {"3 runs a side", 3, 1.10, 2, 0.05, Comparison::Unsure},
+       {"4 runs a side", 4, 1.10, 2, 0.05, Comparison::Slower},
+       {"4 runs a side at alpha 0.01", 4, 1.10, 2, 0.01, Comparison::Unsure},
+       {"5 runs a side at alpha 0.01", 5, 1.10, 2, 0.01, Comparison::Slower},
+   };
+   for (const Case& c : cases) {
+      // Noise of 0.5%: the change stands out as soon as the test can tell.
+      Draws draws(99);
+      const std::vector<Readings> base = draws.runs(c.runs, 0.005);
+      const std::vector<Readings> fresh = draws.runs(c.runs, 0.005, 1, DynamicVectors, 5, c.factor);
+      const Comparison comparison(base, fresh, {c.threshold, c.alpha});
+      const Comparison::Row& row = comparison.row(1, DynamicVectors, 5);
+      EXPECT_EQ(row.verdict, c.verdict) << c.name << ": " << Comparison::name(row.verdict);
+      if (c.verdict == Comparison::Unsure)
+         EXPECT_EQ(row.note,
+                   "needs at least " + std::to_string(comparison.runsNeeded()) + " runs a side")
+             << c.name;
+      else
+         EXPECT_EQ(row.note, "") << c.name;
+   }
+}
+
+// Saved readings of `runs` in the file `name` of `scratch`.
+std::string save(const ScratchDirectory& scratch, const std::string& name,
+                 const std::vector<Readings>& runs) {
+   std::ostringstream out;
+   SavedReadings::write(out, runs);
+   return scratch.write(name, out.str());
+}
+
+TEST(VecsumCompareProgram, OneRowPerCellThenTheGeometricMean) {
+   ScratchDirectory scratch;
+   Draws draws(3);
+   save(scratch, "base.txt", draws.runs(10, 0.03));
+   save(scratch, "new.txt", draws.runs(10, 0.03, 0, PureC, 3, 1.10));
+   const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> table = Samples::rows(run.out);
+   ASSERT_EQ(table.size(), 1 + 36 + 1u);
+   const std::vector<std::string> header = Samples::fields(table[0]);
+   const std::vector<std::string> named = {"vectors",   "style",       "size",       "base_runs",
+                                           "new_runs",  "base_median", "new_median", "ratio",
+                                           "ratio_low", "ratio_high",  "p_value",    "verdict"};
+   ASSERT_GE(header.size(), named.size());
+   EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 12), named);
+   int row = 1;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const std::vector<std::string> cells = Samples::fields(table[row++]);
+            ASSERT_EQ(cells.size(), header.size()) << table[row - 1];
+            EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
+            EXPECT_EQ(cells[1], Layout::styleName(style));
+            EXPECT_EQ(cells[2], std::to_string(Layout::size(size)));
+            EXPECT_EQ(cells[3], "10");
+            EXPECT_EQ(cells[4], "10");
+            const double ratio = std::stod(cells[7]);
+            EXPECT_LE(std::stod(cells[8]), ratio);
+            EXPECT_GE(std::stod(cells[9]), ratio);
+            const bool slow = sum == 0 && style == PureC && size == 3;
+            if (slow)
+               EXPECT_EQ(cells[11], "slower") << table[row - 1];
+            else
+               EXPECT_NE(cells[11], "slower") << table[row - 1];
+         }
+   const std::vector<std::string> mean = Samples::fields(table[37]);
+   EXPECT_EQ(std::vector<std::string>(mean.begin(), mean.begin() + 5),
+             (std::vector<std::string>{"all", "geometric mean", "all", "10", "10"}));
+   EXPECT_EQ(Samples::contextValue(run.out, "runs_needed"), "4");
+   EXPECT_EQ(Samples::contextValue(run.out, "across"), "none");
+   EXPECT_EQ(Samples::contextValue(run.out, "compiler"), "Test compiler 1.0");
+   EXPECT_EQ(Samples::contextValue(run.out, "repetitions"), "1000");
+   EXPECT_EQ(Samples::contextValue(run.out, "base"), "base.txt");
+
+   // The same as one JSON document.
+   const ProgramRun json({VECSUM_REPORT, "compare", "--json", "base.txt", "new.txt"}, "",
+                         scratch.path());
+   ASSERT_EQ(json.status, 0) << json.err;
+   const Json document = Json::parse(json.out);
+   EXPECT_EQ(document.keys(), (std::vector<std::string>{"context", "cells", "geometric_mean"}));
+   EXPECT_EQ(document["context"]["repetitions"].type, Json::Number);
+   EXPECT_EQ(document["context"]["runs_needed"].number, 4);
+   ASSERT_EQ(document["cells"].items.size(), 36u);
+   for (std::size_t i = 0; i < 36; ++i) {
+      const std::vector<std::string> cells = Samples::fields(table[i + 1]);
+      const Json& cell = document["cells"][i];
+      for (std::size_t column = 0; column < header.size(); ++column) {
+         const Json& value = cell[header[column]];
+         // The table gives p-values to four digits and the noise to three.
+         if (value.type == Json::Number)
+            EXPECT_NEAR(value.number, std::stod(cells[column]), 5e-3 * std::fabs(value.number))
+                << header[column];
+         else if (value.type == Json::Null)
+            EXPECT_EQ(cells[column], "NA") << header[column];
+         else if (value.type == Json::String)
+            EXPECT_EQ(value.string, cells[column]) << header[column];
+         else
+            ADD_FAILURE() << header[column] << " is neither a number nor a string";
+      }
+   }
+   EXPECT_EQ(document["geometric_mean"]["cells"].number, 36);
+   EXPECT_EQ(Format::number(document["geometric_mean"]["ratio"].number), mean[7]);
+}
+
+TEST(VecsumCompareProgram, TooFewRunsAreUnsureAndSayHowManyAreNeeded) {
+   ScratchDirectory scratch;
+   Draws draws(5);
+   save(scratch, "base.txt", draws.runs(3, 0.01));
+   save(scratch, "new.txt", draws.runs(3, 0.01, -1, -1, -1, 1.5, true));
+   const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::vector<std::string> table = Samples::rows(run.out);
+   ASSERT_EQ(table.size(), 38u);
+   for (std::size_t i = 1; i < table.size(); ++i) {
+      const std::vector<std::string> cells = Samples::fields(table[i]);
+      EXPECT_EQ(cells[11], "unsure") << table[i];
+      EXPECT_EQ(cells.back(), "needs at least 4 runs a side") << table[i];
+      EXPECT_EQ(cells[8], "NA");
+   }
+}
+
+TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
+   ScratchDirectory scratch;
+   Draws draws(11);
+   save(scratch, "base.txt", draws.runs(8, 0.01));
+   save(scratch, "new.txt", draws.runs(8, 0.01, 1, OverloadedOps, 0, 1.10));
+   save(scratch, "faster.txt", draws.runs(8, 0.01, 1, OverloadedOps, 0, 0.5));
+   struct Case {
+      std::vector<std::string> arguments;
+      int status;
+   };
+   const Case cases[] = {
+       {{"base.txt", "new.txt"}, 0},
+       {{"--fail-slower", "5", "base.txt", "new.txt"}, 3},
+       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 3},
+       {{"--fail-slower", "15", "base.txt", "new.txt"}, 0},
+       // Slower by 10%, but within a noise threshold of 12%: the same.
+       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 0},
+       {{"--fail-slower", "0", "base.txt", "faster.txt"}, 0},
+       {{"--fail-slower", "0", "new.txt", "base.txt"}, 0},
+   };
+   for (const Case& c : cases) {
+      std::vector<std::string> command = {VECSUM_REPORT, "compare"};
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      const ProgramRun run(command, "", scratch.path());
+      EXPECT_EQ(run.status, c.status) << c.arguments[0] << ' ' << c.arguments[1] << run.err;
+      EXPECT_EQ(Samples::rows(run.out).size(), 38u) << "the table is written either way";
+      if (c.status == 3)
+         EXPECT_EQ(run.err.rfind("vecsum-report compare: a cell is slower by more than ", 0), 0u)
+             << run.err;
+      else
+         EXPECT_EQ(run.err, "");
+   }
+}
+
+TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {
+   ScratchDirectory scratch;
+   struct Key {
+      const char* key;
+      void (*change)(Readings&);
+      const char* base;
+      const char* other;
+   };
+   const Key keys[] = {
+       {"processor", [](Readings& r) { r.processor = "Other processor"; }, "Test processor",
+        "Other processor"},
+       {"compiler", [](Readings& r) { r.compiler = "Other compiler 2"; }, "Test compiler 1.0",
+        "Other compiler 2"},
+       {"flags", [](Readings& r) { r.flags = "-O2"; }, "-O3", "-O2"},
+       {"repetitions", [](Readings& r) { r.repetitions = 500; }, "1000", "500"},
+   };
+   Draws draws(13);
+   const std::vector<Readings> base = draws.runs(4, 0.01);
+   save(scratch, "base.txt", base);
+   for (const Key& key : keys) {
+      std::vector<Readings> other = draws.runs(4, 0.01);
+      for (Readings& run : other)
+         key.change(run);
+      save(scratch, "other.txt", other);
+      const std::string values = std::string(": BASE \"") + key.base + "\", NEW \"" + key.other +
+                                 "\"; compare across it with --across " + key.key + "\n";
+      const ProgramRun refused({VECSUM_REPORT, "compare", "base.txt", "other.txt"}, "",
+                               scratch.path());
+      EXPECT_EQ(refused.status, 2) << key.key;
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err,
+                std::string("vecsum-report compare: BASE and NEW differ in ") + key.key + values);
+
+      // Named as the axis: compared, and both values in the context.
+      const ProgramRun across(
+          {VECSUM_REPORT, "compare", "--across", key.key, "base.txt", "other.txt"}, "",
+          scratch.path());
+      EXPECT_EQ(across.status, 0) << across.err;
+      EXPECT_EQ(Samples::contextValue(across.out, "across"), key.key);
+      EXPECT_EQ(Samples::contextValue(across.out, std::string("base_") + key.key), key.base);
+      EXPECT_EQ(Samples::contextValue(across.out, std::string("new_") + key.key), key.other);
+      EXPECT_EQ(Samples::contextValue(across.out, key.key), "(none)");
+      EXPECT_EQ(Samples::rows(across.out).size(), 38u);
+
+      // Another key named does not excuse this one.
+      const char* otherKey = std::string(key.key) == "flags" ? "compiler" : "flags";
+      const ProgramRun wrongAxis(
+          {VECSUM_REPORT, "compare", "--across", otherKey, "base.txt", "other.txt"}, "",
+          scratch.path());
+      EXPECT_EQ(wrongAxis.status, 2) << key.key;
+
+      // Mixed within one input: never pooled, even when named.
+      std::vector<Readings> mixed = base;
+      mixed.push_back(other.front());
+      save(scratch, "mixed.txt", mixed);
+      const ProgramRun pooled(
+          {VECSUM_REPORT, "compare", "--across", key.key, "mixed.txt", "base.txt"}, "",
+          scratch.path());
+      EXPECT_EQ(pooled.status, 2);
+      EXPECT_EQ(pooled.out, "");
+      EXPECT_EQ(pooled.err,
+                std::string("vecsum-report compare: the runs of BASE (mixed.txt) differ "
+                            "in ") +
+                    key.key + ": \"" + key.base + "\" and \"" + key.other +
+                    "\"; only runs alike in processor, compiler, flags or repetitions "
+                    "are pooled\n");
+      const ProgramRun pooledNew({VECSUM_REPORT, "compare", "base.txt", "-"},
+                                 scratch.read("mixed.txt"), scratch.path());
+      EXPECT_EQ(pooledNew.status, 2);
+      EXPECT_NE(pooledNew.err.find("the runs of NEW (standard input) differ in"), std::string::npos)
+          << pooledNew.err;
+
+      // The plain summary refuses them the same way.
+      const ProgramRun summary({VECSUM_REPORT, "mixed.txt"}, "", scratch.path());
+      EXPECT_EQ(summary.status, 2);
+      EXPECT_EQ(summary.out, "");
+      EXPECT_EQ(summary.err, std::string("vecsum-report: the runs differ in ") + key.key + ": \"" +
+                                 key.base + "\" and \"" + key.other +
+                                 "\"; summarise them apart, or compare them with vecsum-report "
+                                 "compare\n");
+      const ProgramRun twoFiles({VECSUM_REPORT, "--json", "base.txt", "other.txt"}, "",
+                                scratch.path());
+      EXPECT_EQ(twoFiles.status, 2);
+      EXPECT_EQ(twoFiles.out, "");
+   }
+   // Runs alike in every key are pooled, and repetitions stay a number.
+   const ProgramRun alike({VECSUM_REPORT, "--json", "base.txt", "base.txt"}, "", scratch.path());
+   ASSERT_EQ(alike.status, 0) << alike.err;
+   const Json document = Json::parse(alike.out);
+   EXPECT_EQ(document["context"]["runs"].number, 8);
+   EXPECT_EQ(document["context"]["repetitions"].type, Json::Number);
+   EXPECT_EQ(document["context"]["repetitions"].number, 1000);
+}
+
+TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
+   ScratchDirectory scratch;
+   save(scratch, "base.txt", Draws(1).runs(4, 0.01));
+   struct Case {
+      std::vector<std::string> arguments;
+      const char* message;
+   };
+   const Case cases[] = {
+       {{"base.txt"}, "compare needs two inputs, BASE and NEW, found 1"},
+       {{"base.txt", "base.txt", "base.txt"}, "compare needs two inputs, BASE and NEW, found 3"},
+       {{"--across", "speed", "base.txt", "base.txt"},
+        "--across needs one or more of processor, compiler, flags or repetitions, separated by "
+        "commas, found \"speed\""},
+       {{"--across", "compiler,", "base.txt", "base.txt"},
+        "--across needs one or more of processor, compiler, flags or repetitions, separated by "
+        "commas, found \"\""},
+       {{"--alpha", "0.9", "base.txt", "base.txt"},
+        "--alpha needs a decimal number from 0.0001 to 0.5, found \"0.9\""},
+       {{"--threshold", "-1", "base.txt", "base.txt"},
+        "--threshold needs a decimal number from 0 to 100, found \"-1\""},
+       {{"--fail-slower", "base.txt", "base.txt"},
+        "--fail-slower needs a decimal number from 0 to 1000, found \"base.txt\""},
+       {{"--base", "x", "base.txt", "base.txt"}, "--base goes with --run"},
+       {{"--save-new", "x", "base.txt", "base.txt"}, "--save-new goes with --run"},
+       {{"--run", "2", "--base", "x"}, "--run needs --base PROGRAM and --new PROGRAM"},
+       {{"--run", "2", "--base", "x", "--new", "y", "base.txt"},
+        "--run reads no BASE or NEW, found \"base.txt\""},
+       {{"--run", "0", "--base", "x", "--new", "y"},
+        "--run needs a whole number from 1 to 1000, found \"0\""},
+       {{"--speed", "base.txt", "base.txt"}, "unknown option \"--speed\""},
+       {{"-", "-"}, "BASE and NEW cannot both be standard input (-)"},
+       {{"--run", "2", "--base", "x", "--new", "y", "--save-base", "r.txt", "--save-new", "r.txt"},
+        "--save-base and --save-new name one file, \"r.txt\""},
+       {{"--run", "2", "--base", "x", "--new", "y", "--save-new", "r.txt", "--svg", "r.txt"},
+        "--save-new and --svg name one file, \"r.txt\""},
+   };
+   for (const Case& c : cases) {
+      std::vector<std::string> command = {VECSUM_REPORT, "compare"};
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      const ProgramRun run(command, "", scratch.path());
+      EXPECT_EQ(run.status, 2) << c.message;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "; try --help\n");
+   }
+   const ProgramRun help({VECSUM_REPORT, "compare", "--help"});
+   EXPECT_EQ(help.status, 0);
+   EXPECT_EQ(help.out.rfind("usage: vecsum-report compare", 0), 0u);
+   const ProgramRun missing({VECSUM_REPORT, "compare", "base.txt", "missing.txt"}, "",
+                            scratch.path());
+   EXPECT_EQ(missing.status, 2);
+   EXPECT_EQ(missing.err,
+             "vecsum-report compare: cannot open missing.txt: No such file or directory\n");
+   const ProgramRun directory({VECSUM_REPORT, "compare", "base.txt", "."}, "", scratch.path());
+   EXPECT_EQ(directory.status, 2);
+   EXPECT_EQ(directory.err, "vecsum-report compare: cannot read .: it is a directory\n");
+}
+
+TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {
+   ScratchDirectory scratch;
+   Draws draws(17);
+   save(scratch, "base.txt", draws.runs(6, 0.02));
+   save(scratch, "new.txt", draws.runs(6, 0.02, 0, DynamicVectors, 2, 1.2));
+   const ProgramRun run({VECSUM_REPORT, "compare", "--svg", "chart.svg", "base.txt", "new.txt"}, "",
+                        scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::string svg = scratch.read("chart.svg");
+   const auto count = [&](const std::string& what) { return Samples::occurrences(svg, what); };
+   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+   EXPECT_EQ(count("<g class=\"panel\""), 2u);
+   EXPECT_EQ(count("<line class=\"unity\""), 2u);
+   EXPECT_EQ(count("<line class=\"interval\""), 36u);
+   EXPECT_EQ(count("<circle class=\"ratio\""), 36u);
+   EXPECT_EQ(count("data-verdict=\"slower\""), 1u);
+   EXPECT_NE(svg.find("data-style=\"dynamic vectors\" data-size=\"510\" data-verdict=\"slower\""),
+             std::string::npos);
+   for (const char* text : {"addition of 2 vectors", "addition of 10 vectors", "geometric mean",
+                            "BASE base.txt", "NEW new.txt", "95% interval"})
+      EXPECT_NE(svg.find(text), std::string::npos) << text;
+
+   const ProgramRun unwritable(
+       {VECSUM_REPORT, "compare", "--svg", "no/such/dir/chart.svg", "base.txt", "new.txt"}, "",
+       scratch.path());
+   // The comparison is written all the same.
+   EXPECT_EQ(unwritable.status, 1);
+   EXPECT_EQ(unwritable.err, "vecsum-report compare: cannot write no/such/dir/chart.svg: No such "
+                             "file or directory\n");
+   EXPECT_NE(unwritable.out.find("\nall\tgeometric mean\tall\t6\t6\t"), std::string::npos);
+}
+
+TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {
+   struct Case {
+      const char* name;
+      std::vector<std::pair<std::string, std::string>> files;
+      std::vector<std::string> values; // governor, boost, load
+      std::vector<bool> warnings;      // governor, boost, load
+   };
+   const std::string cpu = "sys/devices/system/cpu/";
+   const Case cases[] = {
+       {"nothing known", {}, {"unknown", "unknown", "unknown"}, {true, true, true}},
+       {"steady",
+        {{cpu + "cpu0/cpufreq/scaling_governor", "performance\n"},
+         {cpu + "cpu1/cpufreq/scaling_governor", "performance\n"},
+         {cpu + "cpufreq/boost", "0\n"},
+         {"proc/loadavg", "0.20 0.10 0.05 1/100 999\n"}},
+        {"performance", "off", "0.2 (1-minute average) on "},
+        {false, false, false}},
+       {"unsteady",
+        {{cpu + "cpu0/cpufreq/scaling_governor", "powersave\n"},
+         {cpu + "cpu12/cpufreq/scaling_governor", "performance\n"},
+         {cpu + "cpufreq/boost", "1\n"},
+         {"proc/loadavg", "3.50 2.00 1.00 4/100 999\n"}},
+        {"performance; powersave", "on", "3.5 (1-minute average) on "},
+        {true, true, true}},
+       {"intel_pstate without turbo",
+        {{cpu + "intel_pstate/no_turbo", "1\n"}},
+        {"unknown", "off", "unknown"},
+        {true, false, true}},
+       {"intel_pstate with turbo",
+        {{cpu + "intel_pstate/no_turbo", "0\n"}},
+        {"unknown", "on", "unknown"},
+        {true, true, true}},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory root;
+      for (const auto& file : c.files) {
+         std::filesystem::create_directories(
+             std::filesystem::path(root.path(file.first)).parent_path());
+         root.write(file.first, file.second);
+      }
+      const std::vector<Context::Note> notes = Context::stability(root.path());
+      ASSERT_EQ(notes.size(), 4u);
+      const char* keys[] = {"governor", "boost", "load", "pinned"};
+      for (int i = 0; i < 4; ++i)
+         EXPECT_EQ(notes[i].key, keys[i]);
+      for (int i = 0; i < 3; ++i) {
+         EXPECT_EQ(notes[i].value.rfind(c.values[i], 0), 0u) << c.name << ": " << notes[i].value;
+         EXPECT_EQ(!notes[i].warning.empty(), c.warnings[i]) << c.name << ": " << keys[i];
+      }
+   }
+}
+
+TEST(VecsumCompareContext, TheSummaryOfRunsTakenHereNamesWhatMakesThemUnsteady) {
+   const ProgramRun run({VECSUM_REPORT, "--run", "1", "--repetitions", "10"});
+   ASSERT_EQ(run.status, 0) << run.err;
+   // No terminal here: no warning, but the notes are in the context.
+   EXPECT_EQ(run.err, "");
+   for (const char* key : {"# governor: ", "# boost: ", "# load: ", "# pinned: "})
+      EXPECT_NE(run.out.find(key), std::string::npos) << key;
+   const Summary fromFiles({Samples::perElement(10, 1, 1)}, "");
+   for (const Summary::Field& field : fromFiles.context())
+      EXPECT_NE(field.key, "governor");
+}
+
+TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
+   // Six runs in which "dynamic vectors" takes 1.10, 1.12, ... of "pure c".
+   Draws draws(23);
+   std::vector<Readings> runs = draws.runs(6, 0.05);
+   for (std::size_t r = 0; r < runs.size(); ++r)
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int size = 0; size < Layout::sizeCount; ++size)
+            runs[r].results.cycles[sum][DynamicVectors][size] =
+                runs[r].results.cycles[sum][PureC][size] * (1.10L + 0.02L * r);
+   const Summary summary(runs, "");
+   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         const Summary::PairedRatio& ratio = summary.perRun(dynamicOverPureC, sum, size);
+         // Six values: the interval runs from the smallest to the largest.
+         EXPECT_NEAR(static_cast<double>(ratio.low), 1.10, 1e-12);
+         EXPECT_NEAR(static_cast<double>(ratio.high), 1.20, 1e-12);
+         EXPECT_GT(ratio.estimate, 1.14);
+         EXPECT_LT(ratio.estimate, 1.16);
+      }
+   // Five runs are too few for an interval.
+   runs.pop_back();
+   const Summary five(runs, "");
+   EXPECT_TRUE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).low)));
+   EXPECT_FALSE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).estimate)));
+}
+
+TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {
+   struct Case {
+      long double spread; // the runs at 1 - spread, 1 and 1 + spread
+      long double noise;
+      bool noisy;
+   };
+   for (const Case c : {Case{0.10L, 10, true}, Case{0.01L, 1, false}, Case{0, 0, false},
+                        Case{0.06L, 6, true}, Case{0.04L, 4, false}}) {
+      const Summary summary({Samples::perElement(100, 1 - c.spread, 1),
+                             Samples::perElement(100, 1, 1),
+                             Samples::perElement(100, 1 + c.spread, 1)},
+                            "");
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Summary::Cell& cell = summary.cell(sum, style, size);
+               EXPECT_NEAR(static_cast<double>(cell.noise()), static_cast<double>(c.noise), 1e-9);
+               EXPECT_EQ(cell.noisy(), c.noisy) << static_cast<double>(c.spread);
+            }
+   }
+}
+
+} // namespace

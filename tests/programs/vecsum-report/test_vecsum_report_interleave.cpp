@@ -1,0 +1,289 @@
+// vecsum-report compare --run: two programs run in turn as children, each
+// writing one run's readings to a pipe; small shell scripts stand in for the
+// two builds, log how they were started and fail on purpose.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "programs/vecsum-report/input/ReadingsReader.h"
+#include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/runs/Interleaver.h"
+#include "tests/programs/vecsum-report/Draws.h"
+#include "tests/programs/vecsum-report/Samples.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchDirectory.h"
+
+namespace {
+
+using namespace vecsum;
+using Command = std::vector<std::string>;
+
+// A script `name` in `scratch` that logs "name ARGUMENTS" to calls.log,
+// counts its calls in name.count, and then runs `body` (with $n its call
+// number, from 1). By default it writes the run in name-run.txt to fd 3.
+std::string script(const ScratchDirectory& scratch, const std::string& name,
+                   const std::string& body = "cat NAME-run.txt >&3") {
+   std::string text = "#!/bin/sh\n"
+                      "echo \"NAME $*\" >> calls.log\n"
+                      "n=$(( $(cat NAME.count 2>/dev/null || echo 0) + 1 ))\n"
+                      "echo $n > NAME.count\n" +
+                      body + "\n";
+   for (std::string::size_type at = text.find("NAME"); at != std::string::npos;
+        at = text.find("NAME", at))
+      text.replace(at, 4, name);
+   const std::string path = scratch.write(name, text);
+   chmod(path.c_str(), 0755);
+   return "./" + name;
+}
+
+// One saved run of 7 repetitions for each side.
+void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
+   Draws draws(31);
+   for (const char* name : {"base", "new", "bad", "dies", "killed", "silent", "junk", "flood"}) {
+      std::ostringstream out;
+      SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
+      scratch.write(std::string(name) + "-run.txt", out.str());
+   }
+}
+
+std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
+   return Samples::readBack(scratch.read(file)).size();
+}
+
+TEST(VecsumInterleave, TheOrderIsABBAAndSoOn) {
+   EXPECT_EQ(Interleaver::order(1), (std::vector<int>{0, 1}));
+   EXPECT_EQ(Interleaver::order(4), (std::vector<int>{0, 1, 1, 0, 0, 1, 1, 0}));
+   EXPECT_EQ(Interleaver::order(3), (std::vector<int>{0, 1, 1, 0, 0, 1}));
+}
+
+TEST(VecsumInterleave, ChildrenRunOneAtATimeInTurnAndTheirRunsAreSaved) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                         base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
+                        "", scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::string arguments = " --run 1 --repetitions 7 --save /dev/fd/3";
+   std::vector<std::string> expected;
+   for (const char* side : {"base", "new", "new", "base", "base", "new", "new", "base"})
+      expected.push_back(side + arguments);
+   EXPECT_EQ(Samples::lines(scratch.read("calls.log")), expected);
+   EXPECT_EQ(runsIn(scratch, "b.txt"), 4u);
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
+   EXPECT_NE(run.out.find("# base_runs: 4\n"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("# new_runs: 4\n"), std::string::npos);
+   EXPECT_NE(run.out.find("# base: ./base\n"), std::string::npos);
+   EXPECT_NE(run.out.find("# order: interleaved"), std::string::npos);
+   EXPECT_NE(run.out.find("# pinned: "), std::string::npos);
+   EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t4\t4\t"), std::string::npos);
+
+   // The saved runs compare to the very same table.
+   const ProgramRun again({VECSUM_REPORT, "compare", "b.txt", "n.txt"}, "", scratch.path());
+   ASSERT_EQ(again.status, 0) << again.err;
+   const auto table = [](const std::string& out) { return out.substr(out.find("\nvectors\t")); };
+   EXPECT_EQ(table(again.out), table(run.out));
+}
+
+TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
+   struct Case {
+      const char* name;
+      const char* body; // of the new side's script
+      const char* message;
+   };
+   // Turns: base 1, new 1, new 2 (fails): one run of each side is kept.
+   const Case cases[] = {
+       {"dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3",
+        "the new program ./dies (its run 2 of 3) exited with status 1"},
+       {"killed", "[ $n -eq 2 ] && kill -9 $$\ncat killed-run.txt >&3",
+        "the new program ./killed (its run 2 of 3) was killed by signal 9 (Killed)"},
+       {"junk", "[ $n -eq 2 ] && { echo 'not readings' >&3; exit 0; }\ncat junk-run.txt >&3",
+        "the new program ./junk (its run 2 of 3) wrote readings that cannot be read: its "
+        "readings:1: expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings "
+        "1\" (the start of saved readings), found \"not readings\""},
+       {"silent", "[ $n -eq 2 ] && exit 0\ncat silent-run.txt >&3",
+        "the new program ./silent (its run 2 of 3) wrote readings that cannot be read: its "
+        "readings:1: expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings "
+        "1\" (the start of saved readings), found end of input"},
+       {"bad", "[ $n -eq 2 ] && { cat bad-run.txt bad-run.txt >&3; exit 0; }\ncat bad-run.txt >&3",
+        "the new program ./bad (its run 2 of 3) wrote 2 runs, not one"},
+       {"flood", "[ $n -eq 2 ] && exec yes >&3\ncat flood-run.txt >&3",
+        "the new program ./flood (its run 2 of 3) wrote more than 1048576 bytes of readings, far "
+        "more than one run"},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      const std::string base = script(scratch, "base"), fresh = script(scratch, c.name, c.body);
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "3", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.out, "") << c.name;
+      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message +
+                             "; kept: 1 base run in b.txt, 1 new run in n.txt\n")
+          << c.name;
+      EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 3u) << c.name;
+      EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << c.name;
+      EXPECT_EQ(runsIn(scratch, "n.txt"), 1u) << c.name;
+   }
+}
+
+TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
+   ScratchDirectory scratch;
+   fixtures(scratch, 100);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   // Readings of 100 repetitions where 7 were asked for.
+   const ProgramRun wrong({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                           base, "--new", fresh},
+                          "", scratch.path());
+   EXPECT_EQ(wrong.status, 1);
+   EXPECT_EQ(wrong.err, "vecsum-report compare: the base program ./base (its run 1 of 2) wrote a "
+                        "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
+   // A program that cannot be started.
+   const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "2", "--base", "./nothing", "--new",
+                             fresh, "--save-new", "n.txt"},
+                            "", scratch.path());
+   EXPECT_EQ(missing.status, 1);
+   EXPECT_EQ(missing.err, "vecsum-report compare: cannot run ./nothing: No such file or directory\n"
+                          "vecsum-report compare: the base program ./nothing (its run 1 of 2) "
+                          "exited with status 127; kept: 0 base runs, 0 new runs\n");
+   // Runs kept without a file to keep them in are said to be lost.
+   fixtures(scratch);
+   const std::string dies = script(scratch, "dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3");
+   const ProgramRun unsaved({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                             dies, "--new", fresh, "--save-new", "n.txt"},
+                            "", scratch.path());
+   EXPECT_EQ(unsaved.status, 1);
+   EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
+                          "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
+                          "runs in n.txt\n");
+}
+
+TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
+   const struct {
+      const char* option;
+      const char* message;
+   } cases[] = {
+       {"--save-base", "cannot write nodir/x: No such file or directory; no run taken"},
+       {"--save-new", "cannot write nodir/x: No such file or directory; no run taken"},
+       {"--svg", "cannot write nodir/x: No such file or directory"},
+   };
+   for (const auto& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      scratch.write("old.txt", "readings of yesterday\n");
+      const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+      // The other side, or the base, saved over a file that is there.
+      const char* other = std::string(c.option) == "--save-base" ? "--save-new" : "--save-base";
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                            base, "--new", fresh, other, "old.txt", c.option, "nodir/x"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, 1) << c.option;
+      EXPECT_EQ(run.out, "") << c.option;
+      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      // No child was started, and a file that was there keeps what it held.
+      EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << c.option;
+      EXPECT_EQ(scratch.read("old.txt"), "readings of yesterday\n") << c.option;
+   }
+}
+
+TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const Command runs = {"--run", "1", "--repetitions", "7", "--base", base, "--new", fresh};
+   for (const Command& inputs : {Command{"base-run.txt", "new-run.txt"}, runs}) {
+      Command command = {VECSUM_REPORT, "compare", "--svg", "/dev/full"};
+      command.insert(command.end(), inputs.begin(), inputs.end());
+      const ProgramRun run(command, "", scratch.path());
+      EXPECT_EQ(run.status, 1) << inputs.front();
+      EXPECT_EQ(run.err,
+                "vecsum-report compare: cannot write /dev/full: No space left on device\n");
+      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t1\t1\t"), std::string::npos)
+          << inputs.front() << run.out;
+   }
+}
+
+TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
+   // The new side's first run waits half a minute unless it is stopped,
+   // and notes that it was. It says it is ready only once the sleep it
+   // stops has started.
+   const std::string body = "trap 'kill $!; echo stopped > stopped.log; exit 143' TERM\n"
+                            "sleep 30 3>&- &\n"
+                            "touch ready\n"
+                            "wait\n";
+   for (const int signal : {SIGINT, SIGTERM}) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+      const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+      bool started = false;
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
+                           "", scratch.path(), [&](pid_t child) {
+                              started = waitFor(
+                                  [&] { return std::ifstream(scratch.path("ready")).good(); });
+                              kill(child, signal);
+                           });
+      ASSERT_TRUE(started) << name;
+      EXPECT_EQ(run.status, 128 + signal) << name << run.err;
+      EXPECT_EQ(run.out, "") << name;
+      EXPECT_EQ(run.err, "vecsum-report compare: interrupted by " + name +
+                             " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
+                             "run in b.txt, 0 new runs\n");
+      EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
+      EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
+      // The file made for the new runs, none of which finished, is gone.
+      EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good()) << name;
+   }
+}
+
+TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   // The new build's readings name another compiler.
+   const std::string body = "sed 's/^compiler\t.*/compiler\tOther 2.0/' new-run.txt >&3";
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   const Command command = {VECSUM_REPORT, "compare", "--run", "3",   "--repetitions", "7",
+                            "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
+   const ProgramRun refused(command, "", scratch.path());
+   EXPECT_EQ(refused.status, 2);
+   EXPECT_EQ(refused.out, "");
+   EXPECT_EQ(refused.err, "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
+                              Samples::readBack(scratch.read("base-run.txt")).front().compiler +
+                              "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
+                              "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
+   EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 2u);
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 1u);
+
+   Command across = command;
+   across.insert(across.begin() + 2, {"--across", "compiler"});
+   const ProgramRun compared(across, "", scratch.path());
+   EXPECT_EQ(compared.status, 0) << compared.err;
+   EXPECT_NE(compared.out.find("# new_compiler: Other 2.0\n"), std::string::npos) << compared.out;
+}
+
+TEST(VecsumInterleave, RealBuildsAsChildren) {
+   // vecsum-report itself on both sides, with very short runs: what the pipe
+   // brings back is a whole run of saved readings.
+   ScratchDirectory scratch;
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "20", "--base",
+                         VECSUM_REPORT, "--new", VECSUM_REPORT, "--save-base", "b.txt"},
+                        "", scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   EXPECT_NE(run.out.find("# repetitions: 20\n"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("# across: none\n"), std::string::npos);
+   EXPECT_NE(run.out.find("\tunsure\t"), std::string::npos);
+   EXPECT_EQ(runsIn(scratch, "b.txt"), 2u);
+}
+
+} // namespace

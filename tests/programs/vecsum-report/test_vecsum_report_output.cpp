@@ -1,0 +1,247 @@
+// What vecsum-report writes: the tab-separated table, the JSON document, the
+// saved readings of its own runs and the chart.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/common/Layout.h"
+#include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/SvgChart.h"
+#include "programs/vecsum-report/summary/Summary.h"
+#include "tests/programs/vecsum-report/Samples.h"
+#include "tests/support/Json.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchDirectory.h"
+
+namespace {
+
+using namespace vecsum;
+
+const char* const header =
+    "vectors\tstyle\tsize\truns\tcycles_per_element_median\tcycles_per_"
+    "element_min\tcycles_per_element_max\tns_per_element_median\tns_per_"
+    "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
+    "over_dynamic\tdynamic_over_pure_c_per_run\tdynamic_over_pure_c_low\tdynamic_"
+    "over_pure_c_high\toverloaded_over_dynamic_per_run\toverloaded_over_"
+    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy";
+
+// Three saved runs of 1, 3 and 2 cycles and 0.5, 1.5 and 1 nanoseconds per
+// element, times (style + 1), times 10 for the sum of 10 vectors.
+std::string threeRuns() {
+   std::ostringstream out;
+   SavedReadings::write(out, {Samples::perElement(100, 1, 0.5), Samples::perElement(100, 3, 1.5),
+                              Samples::perElement(100, 2, 1)});
+   return out.str();
+}
+
+// `line` is `prefix` and a date like 2024-05-06T07:08:09Z.
+bool isoDate(const std::string& line, const std::string& prefix) {
+   const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+   if (line.size() != prefix.size() + shape.size() || line.rfind(prefix, 0) != 0)
+      return false;
+   for (std::size_t i = 0; i < shape.size(); ++i) {
+      const char c = line[prefix.size() + i];
+      if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i])
+         return false;
+   }
+   return true;
+}
+
+TEST(VecsumReportOutput, TabSeparatedValues) {
+   const ProgramRun run({VECSUM_REPORT}, threeRuns());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   ASSERT_EQ(lines.size(), 8 + 1 + 36u);
+   const std::vector<std::string> context(lines.begin(), lines.begin() + 8);
+   EXPECT_EQ(context[0], "# processor: Test processor");
+   EXPECT_EQ(context[1], "# compiler: Test compiler 1.0");
+   EXPECT_EQ(context[2], "# flags: -O3");
+   EXPECT_EQ(context[3], "# runs: 3");
+   EXPECT_EQ(context[4], "# repetitions: 100");
+   EXPECT_EQ(context[5], "# taken: 2024-01-02T03:04:05Z");
+   EXPECT_TRUE(isoDate(context[6], "# date: ")) << context[6];
+   EXPECT_EQ(context[7], "# tsc_ghz: 2");
+   EXPECT_EQ(lines[8], header);
+
+   // Rows in the order sum, style, size; the ratios repeat on the three rows
+   // of a sum and size. Every run has the same ratios of the styles; three
+   // runs are too few for their interval. The runs stray by half the median
+   // from it: 1, 3 and 2 times the factor of the cell.
+   int row = 9;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const std::vector<std::string> cells = Samples::fields(lines[row++]);
+            ASSERT_EQ(cells.size(), 20u) << lines[row - 1];
+            EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
+            EXPECT_EQ(cells[1], Layout::styleName(style));
+            EXPECT_EQ(cells[2], std::to_string(Layout::size(size)));
+            EXPECT_EQ(cells[10], "0.333333");
+            EXPECT_EQ(cells[11], "2");
+            EXPECT_EQ(cells[12], "0.333333");
+            EXPECT_EQ(cells[15], "2");
+            for (const int column : {13, 14, 16, 17})
+               EXPECT_EQ(cells[column], "NA");
+            EXPECT_EQ(cells[18], "50");
+            EXPECT_EQ(cells[19], "yes");
+         }
+   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
+   EXPECT_EQ(lines[9], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
+   EXPECT_EQ(lines[9 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
+   EXPECT_EQ(lines[44], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
+}
+
+TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
+   // A report is taken to come from this machine; the saved runs name their
+   // own processor, so the two are not pooled.
+   const ProgramRun mixed({VECSUM_REPORT}, Samples::report(Samples::plain()) + threeRuns());
+   EXPECT_EQ(mixed.status, 2);
+   EXPECT_EQ(mixed.out, "");
+   EXPECT_EQ(mixed.err.rfind("vecsum-report: the runs differ in processor: \"", 0), 0u)
+       << mixed.err;
+   EXPECT_NE(mixed.err.find("\" and \"Test processor\"; summarise them apart"), std::string::npos)
+       << mixed.err;
+
+   const ProgramRun alone({VECSUM_REPORT}, Samples::report(Samples::plain()));
+   ASSERT_EQ(alone.status, 0) << alone.err;
+   const std::vector<std::string> rows = Samples::rows(alone.out);
+   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t0\tno";
+   EXPECT_EQ(rows[1], "2\tdynamic vectors\t10\t1\t0.1\t0.1\t0.1\t50\t50\t50" + ratios);
+   EXPECT_EQ(rows[36], "10\tpure c\t5000\t1\t0.0006\t0.0006\t0.0006\t0.3\t0.3\t0.3" + ratios);
+}
+
+TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
+   const ProgramRun tsv({VECSUM_REPORT}, threeRuns());
+   const ProgramRun json({VECSUM_REPORT, "--json"}, threeRuns());
+   ASSERT_EQ(json.status, 0) << json.err;
+   const Json document = Json::parse(json.out);
+   EXPECT_EQ(document.keys(), (std::vector<std::string>{"context", "cells", "ratios"}));
+
+   const Json& context = document["context"];
+   EXPECT_EQ(context.keys(), (std::vector<std::string>{"processor", "compiler", "flags", "runs",
+                                                       "repetitions", "taken", "date", "tsc_ghz"}));
+   EXPECT_EQ(context["processor"].string, "Test processor");
+   EXPECT_EQ(context["runs"].type, Json::Number);
+   EXPECT_EQ(context["runs"].number, 3);
+   EXPECT_EQ(context["repetitions"].number, 100);
+   EXPECT_EQ(context["tsc_ghz"].number, 2);
+   EXPECT_EQ(context["date"].type, Json::String);
+
+   const std::vector<std::string> rows = Samples::rows(tsv.out);
+   const Json& cells = document["cells"];
+   ASSERT_EQ(cells.items.size(), 36u);
+   ASSERT_EQ(rows.size(), 37u);
+   for (std::size_t i = 0; i < 36; ++i) {
+      const Json& cell = cells[i];
+      const std::vector<std::string> row = Samples::fields(rows[i + 1]);
+      EXPECT_EQ(cell.keys(),
+                (std::vector<std::string>{"vectors", "style", "size", "runs", "cycles_per_element",
+                                          "ns_per_element", "noise_pct", "noisy"}));
+      EXPECT_EQ(cell["vectors"].number, std::stod(row[0]));
+      EXPECT_EQ(cell["style"].string, row[1]);
+      EXPECT_EQ(cell["size"].number, std::stod(row[2]));
+      EXPECT_EQ(cell["runs"].number, std::stod(row[3]));
+      int column = 4;
+      for (const char* measure : {"cycles_per_element", "ns_per_element"})
+         for (const char* statistic : {"median", "min", "max"})
+            EXPECT_EQ(cell[measure][statistic].number, std::stod(row[column++]))
+                << rows[i + 1] << ' ' << measure << ' ' << statistic;
+      EXPECT_EQ(cell["noise_pct"].number, std::stod(row[18]));
+      EXPECT_EQ(cell["noisy"].type, Json::Boolean);
+      EXPECT_EQ(cell["noisy"].boolean, row[19] == "yes");
+   }
+   const Json& ratios = document["ratios"];
+   ASSERT_EQ(ratios.items.size(), 12u);
+   for (std::size_t i = 0; i < 12; ++i) {
+      const std::vector<std::string> row = Samples::fields(rows[1 + (i / 6) * 18 + i % 6]);
+      EXPECT_EQ(ratios[i].keys(),
+                (std::vector<std::string>{
+                    "vectors", "size", "dynamic_over_pure_c", "overloaded_over_dynamic",
+                    "dynamic_over_pure_c_per_run", "dynamic_over_pure_c_low",
+                    "dynamic_over_pure_c_high", "overloaded_over_dynamic_per_run",
+                    "overloaded_over_dynamic_low", "overloaded_over_dynamic_high"}));
+      EXPECT_EQ(ratios[i]["dynamic_over_pure_c_per_run"].number, std::stod(row[12]));
+      EXPECT_EQ(ratios[i]["dynamic_over_pure_c_low"].type, Json::Null);
+      EXPECT_EQ(ratios[i]["vectors"].number, std::stod(row[0]));
+      EXPECT_EQ(ratios[i]["size"].number, std::stod(row[2]));
+      EXPECT_EQ(ratios[i]["dynamic_over_pure_c"].number, std::stod(row[10]));
+      EXPECT_EQ(ratios[i]["overloaded_over_dynamic"].number, std::stod(row[11]));
+   }
+}
+
+TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
+   ScratchDirectory scratch;
+   const ProgramRun taken(
+       {VECSUM_REPORT, "--run", "2", "--repetitions", "100", "--save", "runs.txt", "--json"}, "",
+       scratch.path());
+   ASSERT_EQ(taken.status, 0) << taken.err;
+   EXPECT_EQ(taken.err, ""); // no progress when standard error is no terminal
+   const Json document = Json::parse(taken.out);
+   const Json& context = document["context"];
+   EXPECT_EQ(context["runs"].number, 2);
+   EXPECT_EQ(context["repetitions"].number, 100);
+   EXPECT_NE(context["compiler"].type, Json::Null);
+   // The flags the build gives every program.
+   for (const char* flag : {"-O3", "-mavx2", "-mfma", "-ffp-contract=off"})
+      EXPECT_NE((" " + context["flags"].string + " ").find(std::string(" ") + flag + " "),
+                std::string::npos)
+          << context["flags"].string;
+   for (const Json& cell : document["cells"].items) {
+      EXPECT_EQ(cell["runs"].number, 2);
+      EXPECT_GT(cell["cycles_per_element"]["min"].number, 0);
+   }
+
+   // A block of one run for each run, as it finished.
+   const std::vector<std::string> saved = Samples::lines(scratch.read("runs.txt"));
+   ASSERT_EQ(saved.size(), 2 * (8 + 36 + 1u));
+   for (const std::size_t block : {0, 8 + 36 + 1}) {
+      EXPECT_EQ(saved[block], "vecsum-report readings 1");
+      EXPECT_EQ(saved[block + 5], "repetitions\t100");
+      EXPECT_EQ(saved[block + 6], "runs\t1");
+      EXPECT_EQ(saved[block + 8].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+   }
+
+   // The same figures from the saved readings as from the runs themselves.
+   const ProgramRun again({VECSUM_REPORT, "--json", "runs.txt"}, "", scratch.path());
+   ASSERT_EQ(again.status, 0) << again.err;
+   const Json reread = Json::parse(again.out);
+   for (const char* key : {"processor", "compiler", "flags", "taken"})
+      EXPECT_EQ(reread["context"][key].string, context[key].string);
+   for (std::size_t i = 0; i < 36; ++i)
+      for (const char* measure : {"cycles_per_element", "ns_per_element"})
+         for (const char* statistic : {"median", "min", "max"})
+            EXPECT_EQ(reread["cells"][i][measure][statistic].number,
+                      document["cells"][i][measure][statistic].number);
+}
+
+TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
+   const Summary summary({Samples::perElement(100, 1, 0.5), Samples::perElement(100, 3, 1.5)},
+                         "2024-05-06T07:08:09Z");
+   std::ostringstream out;
+   SvgChart::write(out, summary);
+   const std::string svg = out.str();
+   const auto count = [&](const std::string& what) { return Samples::occurrences(svg, what); };
+   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+   EXPECT_EQ(count("<g class=\"panel\""), 2u);
+   EXPECT_EQ(count("<polyline class=\"median\""), 6u);
+   EXPECT_EQ(count("<path class=\"band\""), 6u);
+   for (const char* text :
+        {"addition of 2 vectors", "addition of 10 vectors", "CPU cycles per element", "vector size",
+         "Test processor", "dynamic vectors", "overloaded ops.", "pure c", ">510<", ">515<"})
+      EXPECT_NE(svg.find(text), std::string::npos) << text;
+   // Every size at a place of its own: six positions in each panel.
+   std::set<std::string> positions;
+   const std::string circle = "<circle cx=\"";
+   for (std::size_t at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1))
+      positions.insert(
+          svg.substr(at + circle.size(), svg.find('"', at + circle.size()) - at - circle.size()));
+   EXPECT_EQ(positions.size(), 2u * Layout::sizeCount);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Statistics of readings: median, minimum and maximum, figures per element,
+// ratios of the styles and the context of the runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "programs/common/Layout.h"
+#include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/summary/Summary.h"
+#include "tests/programs/vecsum-report/Samples.h"
+
+namespace {
+
+using namespace vecsum;
+
+TEST(VecsumReportStatistics, MedianMinimumAndMaximum) {
+   struct Case {
+      std::vector<long double> values;
+      long double median, min, max;
+   };
+   const Case cases[] = {
+       {{5}, 5, 5, 5},
+       {{3, 1, 2}, 2, 1, 3},
+       {{4, 1, 3, 2}, 2.5, 1, 4},
+       {{2, 9, 2}, 2, 2, 9},
+       {{7, 7.5}, 7.25, 7, 7.5},
+       {{10, 0, 30, 20, 50, 40}, 25, 0, 50},
+       {{1e19L, 3, 1e19L + 2048}, 1e19L, 3, 1e19L + 2048},
+   };
+   for (const Case& c : cases) {
+      const Statistics statistics(c.values);
+      EXPECT_EQ(statistics.count(), c.values.size());
+      EXPECT_EQ(statistics.median(), c.median) << c.values.size() << " values";
+      EXPECT_EQ(statistics.min(), c.min);
+      EXPECT_EQ(statistics.max(), c.max);
+   }
+   const Statistics none;
+   EXPECT_EQ(none.count(), 0u);
+   EXPECT_TRUE(std::isnan(none.median()));
+   EXPECT_TRUE(std::isnan(none.min()));
+   EXPECT_TRUE(std::isnan(none.max()));
+}
+
+TEST(VecsumReportStatistics, FiguresPerElementDivideByTheRepetitionsOfEachRun) {
+   // Three runs of 4, 1000 and 1000000 repetitions with 1, 3 and 2 cycles and
+   // 0.5, 1.5 and 1 nanoseconds per element ("dynamic vectors", 2 vectors).
+   const std::vector<Readings> runs = {Samples::perElement(4, 1, 0.5),
+                                       Samples::perElement(1000, 3, 1.5),
+                                       Samples::perElement(1000000, 2, 1)};
+   const Summary summary(runs, "2024-05-06T07:08:09Z");
+   EXPECT_EQ(summary.runCount(), 3u);
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const long double factor = (style + 1) * (sum == 0 ? 1 : 10);
+            const Summary::Cell& cell = summary.cell(sum, style, size);
+            EXPECT_EQ(cell.cycles.count(), 3u);
+            EXPECT_DOUBLE_EQ(cell.cycles.median(), 2 * factor);
+            EXPECT_DOUBLE_EQ(cell.cycles.min(), 1 * factor);
+            EXPECT_DOUBLE_EQ(cell.cycles.max(), 3 * factor);
+            EXPECT_DOUBLE_EQ(cell.nanoseconds.median(), 1 * factor);
+            EXPECT_DOUBLE_EQ(cell.nanoseconds.min(), 0.5 * factor);
+            EXPECT_DOUBLE_EQ(cell.nanoseconds.max(), 1.5 * factor);
+         }
+}
+
+TEST(VecsumReportStatistics, RatiosCompareTheMedianCyclesOfTwoStyles) {
+   // Medians per element: "dynamic vectors" 3, "overloaded ops." 12, "pure c"
+   // 2, all sizes of the sum of 2 vectors; at size 515 "pure c" has 4.
+   std::vector<Readings> runs(3);
+   const long double perElement[3][3] = {{3, 12, 2}, {1, 30, 5}, {9, 11, 1}};
+   for (int run = 0; run < 3; ++run)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const long double elements = 1000000.0L * Layout::size(size);
+            long double value = perElement[run][style];
+            if (style == PureC && size == 3)
+               value *= 2;
+            runs[run].results.cycles[0][style][size] = value * elements;
+            runs[run].results.cycles[1][style][size] = elements;
+         }
+   const Summary summary(runs, "");
+   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
+   const Summary::Ratio& overloadedOverDynamic = Summary::ratios[1];
+   EXPECT_STREQ(dynamicOverPureC.name, "dynamic_over_pure_c");
+   EXPECT_STREQ(overloadedOverDynamic.name, "overloaded_over_dynamic");
+   for (int size = 0; size < Layout::sizeCount; ++size) {
+      EXPECT_DOUBLE_EQ(summary.ratio(dynamicOverPureC, 0, size), size == 3 ? 0.75 : 1.5);
+      EXPECT_DOUBLE_EQ(summary.ratio(overloadedOverDynamic, 0, size), 4);
+      EXPECT_DOUBLE_EQ(summary.ratio(dynamicOverPureC, 1, size), 1);
+   }
+}
+
+TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRate) {
+   std::vector<Readings> runs = {Samples::perElement(100, 2, 1), Samples::perElement(100, 2, 1),
+                                 Samples::perElement(1000000, 2, 1)};
+   runs[2].processor = "Other processor";
+   runs[2].taken = "";
+   const Summary summary(runs, "2024-05-06T07:08:09Z");
+
+   std::vector<std::string> keys;
+   for (const Summary::Field& field : summary.context())
+      keys.push_back(field.key);
+   EXPECT_EQ(keys, (std::vector<std::string>{"processor", "compiler", "flags", "runs",
+                                             "repetitions", "taken", "date", "tsc_ghz"}));
+   EXPECT_EQ(summary.contextValue("processor"), "Test processor; Other processor");
+   EXPECT_EQ(summary.contextValue("compiler"), "Test compiler 1.0");
+   EXPECT_EQ(summary.contextValue("runs"), "3");
+   EXPECT_EQ(summary.contextValue("repetitions"), "100; 1000000");
+   EXPECT_EQ(summary.contextValue("taken"), "2024-01-02T03:04:05Z");
+   EXPECT_EQ(summary.contextValue("date"), "2024-05-06T07:08:09Z");
+   // 2 cycles in every nanosecond of CPU time.
+   EXPECT_EQ(summary.contextValue("tsc_ghz"), "2");
+   EXPECT_EQ(summary.context()[4].kind, Summary::Field::Text);
+
+   runs.pop_back();
+   EXPECT_EQ(Summary(runs, "").context()[4].kind, Summary::Field::Number);
+
+   // Runs without CPU time give no rate; runs of unknown date no date.
+   Readings silent;
+   const Summary unknown({silent}, "2024-05-06T07:08:09Z");
+   EXPECT_EQ(unknown.context().back().kind, Summary::Field::Missing);
+   EXPECT_EQ(unknown.contextValue("tsc_ghz"), "unknown");
+   EXPECT_EQ(unknown.contextValue("taken"), "unknown");
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "programs/common/Format.h"
+#include "programs/vecsum-report/runs/Measurement.h"
 
 // The build passes the compiler and the flags that every program of this
 // project is compiled with.
@@ -48,7 +49,8 @@ public:
    // Compiler identification and version, as the build system found them.
    static std::string compiler() { return VECSUM_COMPILER; }
 
-   // The compile options, with runs of spaces made single.
+   // The compile options, with runs of spaces made single, and the width of
+   // the library's vectors that they give.
    static std::string flags() {
       std::string result;
       for (const char c : std::string(VECSUM_FLAGS)) {
@@ -58,7 +60,7 @@ public:
       }
       if (!result.empty() && result.back() == ' ')
          result.pop_back();
-      return result;
+      return result + " (vectors of " + std::to_string(vectorBytes()) + " bytes)";
    }
 
    static std::string now() { return Format::isoDate(std::time(nullptr)); }

@@ -9,4 +9,8 @@ bool measureRun(BenchmarkResults& results, long repetitions, bool (*goOn)()) {
    return benchmark.run(results, repetitions, goOn);
 }
 
+int vectorBytes() {
+   return 32;
+}
+
 } // namespace vecsum

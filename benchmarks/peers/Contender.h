@@ -44,6 +44,8 @@ std::unique_ptr<Contender> make(Who who, int n);
 
 // One per file.
 std::unique_ptr<Contender> makeZkr(int n);
+// The bytes of one vector of ZKR's blocked evaluation in this build.
+int zkrVectorBytes();
 std::unique_ptr<Contender> makeEigen(int n);
 std::unique_ptr<Contender> makeValarray(int n);
 std::unique_ptr<Contender> makeXtensor(int n);

@@ -71,8 +71,9 @@ void printTables(const Options& options, int core, const Measurements& m) {
                "measurements, %.3f after (a chain of dependent additions timed with the counter); "
                "the counter runs at %.0f MHz.\n\n",
                compiler(), core, m.clockBefore, m.clockAfter, m.tscHz / 1e6);
-   std::printf("Build: %s. The widest vectors of these flags: %s, %d bits (%d doubles).",
-               flags().c_str(), TargetName, VectorBits, DoublesPerVector);
+   std::printf("Build: %s. The widest vectors of these flags: %s, %d bits (%d doubles); ZKR "
+               "evaluates with vectors of %d bytes.",
+               flags().c_str(), TargetName, VectorBits, DoublesPerVector, zkrVectorBytes());
    if (options.offset > 0)
       std::printf(" Views: %d element%s past the planned places of the buffers, off the cache "
                   "lines; std::valarray, which has no views of other storage, stays on them "

@@ -5,6 +5,7 @@
 #include "benchmarks/peers/Machine.h"
 #include "benchmarks/peers/Placement.h"
 #include "expressions/VectorAddition.h"
+#include "library/containers/BlockEvaluator.h"
 #include "library/containers/Vector.h"
 #include "library/containers/VectorView.h"
 
@@ -70,6 +71,10 @@ private:
    const ZkrView views[4]; // beside the vectors, in one or two cache lines
 };
 } // namespace
+
+int zkrVectorBytes() {
+   return ZKR::Containers::BlockVectorBytes;
+}
 
 std::unique_ptr<Contender> makeZkr(int n) {
    return std::make_unique<Zkr>(n);

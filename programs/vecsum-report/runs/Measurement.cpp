@@ -1,5 +1,6 @@
 #include "programs/vecsum-report/runs/Measurement.h"
 
+#include "library/containers/BlockEvaluator.h"
 #include "programs/vecsum-bench/Benchmark.h"
 
 namespace vecsum {
@@ -10,7 +11,7 @@ bool measureRun(BenchmarkResults& results, long repetitions, bool (*goOn)()) {
 }
 
 int vectorBytes() {
-   return 32;
+   return ZKR::Containers::BlockVectorBytes;
 }
 
 } // namespace vecsum

@@ -12,12 +12,15 @@ namespace peers {
 
 // Outside the element loops, after each repetition: the compiler must assume
 // that any memory may have been read or changed, so it neither drops a
-// repetition nor merges two, and reloads every operand pointer.
-inline void barrier() {
+// repetition nor merges two, and reloads every operand pointer. Always
+// inlined, like the reading of the counter, so that the harness is the same
+// whatever the inlining flags of the build (clang++ -fno-inline-functions
+// leaves plain inline functions out of line).
+__attribute__((always_inline)) inline void barrier() {
    asm volatile("" ::: "memory");
 }
 
-inline std::uint64_t readTsc() {
+__attribute__((always_inline)) inline std::uint64_t readTsc() {
    _mm_lfence();
    const std::uint64_t t = __rdtsc();
    _mm_lfence();

@@ -8,9 +8,11 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/SignedRank.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/runs/Context.h"
 
 namespace vecsum {
@@ -66,9 +68,11 @@ public:
    // styles, so each run gives its own ratio. The estimate is the
    // Hodges–Lehmann centre of the logarithms of these ratios, the interval
    // its Wilcoxon signed-rank interval at `confidence`; both NaN without
-   // runs, the interval NaN with fewer than SignedRank::needed() runs.
+   // runs or with a reading of no cycles, the interval NaN with fewer than
+   // SignedRank::needed() runs; `note` says which.
    struct PairedRatio {
       long double estimate, low, high;
+      std::string note;
    };
 
    // One line of the context: text, a number, or a number that the readings
@@ -102,8 +106,27 @@ public:
             for (int size = 0; size < Layout::sizeCount; ++size)
                paired[r][sum][size] = pairedRatio(runs, ratios[r], sum, size);
       makeContext(runs, date);
+      checkRuns(runs);
       for (const Context::Note& note : notes)
          fields.push_back({note.key, note.value, Field::Text});
+      findWarnings();
+      for (const Context::Note& note : notes)
+         if (!note.warning.empty())
+            fields.push_back({"warning_" + note.key, note.warning, Field::Text});
+      if (!fewRuns.empty())
+         fields.push_back({"warning_runs", fewRuns, Field::Text});
+      if (!noisyCells.empty())
+         fields.push_back({"warning_noisy", noisyCells, Field::Text});
+   }
+
+   // What the runs themselves warn of: too few of them for the intervals,
+   // noisy cells. The machine's warnings are the notes' (Context::warn).
+   std::vector<std::string> warnings() const {
+      std::vector<std::string> texts;
+      for (const std::string* text : {&fewRuns, &noisyCells})
+         if (!text->empty())
+            texts.push_back(*text);
+      return texts;
    }
 
    std::size_t runCount() const { return runs; }
@@ -119,7 +142,8 @@ public:
       return paired[&ratio - ratios][sum][size];
    }
 
-   // processor, compiler, flags, runs, repetitions, taken, date, tsc_ghz.
+   // processor, compiler, flags, label, host, binary, source, runs,
+   // repetitions, taken, date, tsc_ghz, the notes, the warnings.
    const std::vector<Field>& context() const { return fields; }
 
    std::string contextValue(const std::string& key) const {
@@ -133,18 +157,24 @@ private:
    static PairedRatio pairedRatio(const std::vector<Readings>& runs, const Ratio& ratio, int sum,
                                   int size) {
       std::vector<double> logs;
-      for (const Readings& run : runs) {
-         const long double numerator = run.results.cycles[sum][ratio.numerator][size];
-         const long double denominator = run.results.cycles[sum][ratio.denominator][size];
-         const double value = static_cast<double>(std::log(numerator / denominator));
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+         const long double numerator = runs[r].results.cycles[sum][ratio.numerator][size];
+         const long double denominator = runs[r].results.cycles[sum][ratio.denominator][size];
+         const double value = numerator > 0 && denominator > 0
+                                  ? static_cast<double>(std::log(numerator / denominator))
+                                  : NAN;
          if (!std::isfinite(value))
-            return {NAN, NAN, NAN};
+            return {NAN, NAN, NAN, "no cycles in run " + std::to_string(r + 1)};
          logs.push_back(value);
       }
       const SignedRank centre(logs, 1 - confidence);
+      const std::size_t needed = SignedRank::needed(1 - confidence);
       return {std::exp(static_cast<long double>(centre.estimate())),
               std::exp(static_cast<long double>(centre.low())),
-              std::exp(static_cast<long double>(centre.high()))};
+              std::exp(static_cast<long double>(centre.high())),
+              runs.size() < needed
+                  ? "an interval needs at least " + std::to_string(needed) + " runs"
+                  : ""};
    }
 
    // The different values of one origin field, in order of first appearance.
@@ -177,10 +207,35 @@ private:
       fields.push_back({key, joined, Field::Text});
    }
 
+   void findWarnings() {
+      const std::size_t needed = SignedRank::needed(1 - confidence);
+      if (runs < needed)
+         fewRuns = std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+                   ": the style ratios have an interval from " + std::to_string(needed) +
+                   " runs on";
+      int noisy = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               noisy += cells[sum][style][size].noisy() ? 1 : 0;
+      if (noisy > 0)
+         noisyCells = std::to_string(noisy) + " of " +
+                      std::to_string(Layout::sumCount * Layout::styleCount * Layout::sizeCount) +
+                      " cells are noisy: their cycles per element stray by more than " +
+                      Format::number(noisyPercent) + "% from the median (noise_pct)";
+   }
+
    void makeContext(const std::vector<Readings>& runs, const std::string& date) {
       addDistinct("processor", runs, [](const Readings& run) { return run.processor; });
       addDistinct("compiler", runs, [](const Readings& run) { return run.compiler; });
       addDistinct("flags", runs, [](const Readings& run) { return run.flags; });
+      addDistinct("label", runs, [](const Readings& run) { return run.label; });
+      addDistinct("host", runs, [](const Readings& run) { return run.host; });
+      addDistinct("binary", runs, [](const Readings& run) {
+         const std::string shown = RunKeys::value(run, "binary");
+         return shown == "unknown" ? std::string() : shown;
+      });
+      addDistinct("source", runs, [](const Readings& run) { return run.source; });
       fields.push_back({"runs", std::to_string(runs.size()), Field::Number});
       // One repetition count is a number; several are a list.
       const auto repetitions = [](const Readings& run) { return std::to_string(run.repetitions); };
@@ -205,10 +260,57 @@ private:
          fields.push_back({"tsc_ghz", "", Field::Missing});
    }
 
+   // What may make the figures wrong, as lines of the context: how many
+   // runs the ratios' intervals need, readings of no cycles, and runs slow
+   // in all cells at once (found as in vecsum-report compare).
+   void checkRuns(const std::vector<Readings>& runs) {
+      fields.push_back(
+          {"ratio_runs_needed", std::to_string(SignedRank::needed(1 - confidence)), Field::Number});
+      std::string zero;
+      std::vector<std::vector<double>> logs(runs.size());
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               bool whole = true;
+               for (const Readings& run : runs)
+                  whole = whole && run.results.cycles[sum][style][size] > 0 &&
+                          std::isfinite(run.results.cycles[sum][style][size]);
+               if (!whole)
+                  continue;
+               for (std::size_t r = 0; r < runs.size(); ++r)
+                  logs[r].push_back(static_cast<double>(std::log(
+                      runs[r].results.cycles[sum][style][size] /
+                      (static_cast<long double>(runs[r].repetitions) * Layout::size(size)))));
+            }
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+         int cellsWithout = 0;
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int style = 0; style < Layout::styleCount; ++style)
+               for (int size = 0; size < Layout::sizeCount; ++size)
+                  cellsWithout += !(runs[r].results.cycles[sum][style][size] > 0 &&
+                                    std::isfinite(runs[r].results.cycles[sum][style][size]));
+         if (cellsWithout > 0)
+            zero += (zero.empty() ? "" : "; ") + std::string("run ") + std::to_string(r + 1) +
+                    " in " + std::to_string(cellsWithout) +
+                    (cellsWithout == 1 ? " cell" : " cells");
+      }
+      fields.push_back({"zero_readings", zero.empty() ? "none" : zero, Field::Text});
+      std::string slow;
+      for (const RunChecks::SlowRun& s : RunChecks::slowRuns(logs))
+         slow += (slow.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
+                 (runs[s.run].taken.empty() ? "" : " (taken " + runs[s.run].taken + ")") +
+                 " is slower in all cells by " + Format::number(s.percent, 3) + "%";
+      if (!slow.empty())
+         slow += "; its medians and extremes count it, the per-run style ratios pair the styles "
+                 "within each run and cancel it";
+      fields.push_back({"slow_runs", slow.empty() ? "none" : slow, Field::Text});
+   }
+
    std::size_t runs;
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
    PairedRatio paired[std::size(ratios)][Layout::sumCount][Layout::sizeCount];
    std::vector<Field> fields;
+   std::string fewRuns, noisyCells;
 };
 
 } // namespace

@@ -3,15 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-// Functions that the evaluation of an expression reaches: inlined whatever the
-// compiler's inlining settings, where the compiler allows it. Out of line,
-// the expression or the evaluator would have to be built in memory for the
-// call, and the loop would reload the operand pointers from there.
-#if defined(__GNUC__) || defined(__clang__)
-#define ZKR_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define ZKR_ALWAYS_INLINE inline
-#endif
+#include "library/AlwaysInline.h"
 
 namespace ZKR {
 namespace Containers {

@@ -51,13 +51,11 @@ public:
          Context::warn(notes, program);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
                                  options.repetitions, options.saveBase, options.saveNew,
-                                 options.across);
-         const std::string failure = interleaver.take(origin);
+                                 options.across, options.timeLimit, options.force);
+         const std::string failure = interleaver.take(origin, chart ? &*chart : nullptr);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
-            if (interleaver.interruption() != 0)
-               return 128 + interleaver.interruption();
-            return interleaver.refused() ? 2 : 1;
+            return interleaver.status();
          }
          sides[0] = interleaver.base();
          sides[1] = interleaver.fresh();

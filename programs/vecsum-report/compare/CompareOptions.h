@@ -5,6 +5,7 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
+#include "programs/common/statistics/MannWhitney.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 
 namespace vecsum {
@@ -35,6 +36,12 @@ public:
        "  --repetitions R    repetitions per measurement of --run (default 1000000)\n"
        "  --save-base FILE   write the base readings of --run to FILE, run by run\n"
        "  --save-new FILE    write the new readings of --run to FILE, run by run\n"
+       "                     (an existing FILE of alike saved readings gets them after\n"
+       "                     its own; any other existing FILE is refused)\n"
+       "  --force            let --save-base and --save-new replace what FILE holds\n"
+       "  --time-limit S     end a child run that takes longer than S seconds\n"
+       "                     (default: 10 times the median run so far, at least 60 s;\n"
+       "                     600 s per million repetitions before the first)\n"
        "  --threshold PCT    differences within PCT percent are the same (default 2)\n"
        "  --alpha A          significance level of the test, and 1 - A the confidence\n"
        "                     of the intervals (default 0.05)\n"
@@ -46,14 +53,23 @@ public:
        "  -h, --help         show this text\n"
        "  --version          show the version\n"
        "\n"
+       "Each child runs in a process group of its own, ended as a whole (SIGTERM,\n"
+       "SIGKILL 2 s later) at its time limit or on SIGINT or SIGTERM; a second\n"
+       "signal ends everything at once.\n"
+       "\n"
        "Exit status: 0; 3 when --fail-slower finds a slower cell; 2 for a wrong command\n"
-       "line, a wrong input or unlike runs; 1 when a file cannot be written or a child\n"
-       "run fails; 130 or 143 when SIGINT or SIGTERM stops --run.\n";
+       "line, a wrong input, unlike runs, a refused --save-base or --save-new FILE or a\n"
+       "PROGRAM that cannot be started or is not a vecsum-report; 1 when a file cannot\n"
+       "be written or a child run fails (exits with another status, is killed, writes\n"
+       "readings that cannot be read, or takes longer than its time limit); 130 or 143\n"
+       "when SIGINT or SIGTERM stops --run.\n";
 
    double threshold = 2;
    double alpha = 0.05;
    double failSlower = -1; // none
    bool json = false;
+   bool force = false;
+   double timeLimit = 0; // 0: the default
    std::string svg;
    std::vector<std::string> across;
    int runs = 0;
@@ -79,6 +95,8 @@ public:
       line.text("--new", "a program", newProgram);
       line.text("--save-base", "a file name", saveBase);
       line.text("--save-new", "a file name", saveNew);
+      line.flag("--force", force);
+      line.decimal("--time-limit", 0.1, 1000000, timeLimit);
       line.operands(inputs);
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
@@ -99,6 +117,14 @@ public:
             return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
          if (!inputs.empty())
             return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
+         // Fewer runs can never tell a difference: refused before any runs.
+         if (const std::size_t needed = MannWhitney::runsNeeded(alpha);
+             static_cast<std::size_t>(runs) < needed)
+            return line.wrong("--run " + std::to_string(runs) +
+                              " is too few: a verdict needs at "
+                              "least " +
+                              std::to_string(needed) + " runs a side at --alpha " +
+                              Format::number(alpha));
          const std::string* const files[] = {&saveBase, &saveNew, &svg};
          const char* const names[] = {"--save-base", "--save-new", "--svg"};
          for (int i = 0; i < 3; ++i)
@@ -107,8 +133,8 @@ public:
                   return line.wrong(std::string(names[i]) + " and " + names[j] +
                                     " name one file, " + Format::excerpt(*files[i]));
       } else {
-         for (const char* option :
-              {"--base", "--new", "--repetitions", "--save-base", "--save-new"})
+         for (const char* option : {"--base", "--new", "--repetitions", "--save-base", "--save-new",
+                                    "--force", "--time-limit"})
             if (line.has(option))
                return line.wrong(std::string(option) + " goes with --run");
          if (inputs.size() != 2)

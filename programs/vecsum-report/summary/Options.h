@@ -14,7 +14,8 @@ class Options {
 public:
    static constexpr const char* usage =
        "usage: vecsum-report [--json] [--svg FILE] [FILE...]\n"
-       "       vecsum-report --run N [--repetitions R] [--save FILE] [--json] [--svg FILE]\n"
+       "       vecsum-report --run N [--repetitions R] [--save FILE [--force]] [--json]\n"
+       "                     [--svg FILE]\n"
        "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
@@ -26,7 +27,10 @@ public:
        "  --run N          take N runs of the benchmark in this process instead\n"
        "  --repetitions R  repetitions per measurement of --run (default 1000000)\n"
        "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
-       "                   run as each finishes\n"
+       "                   run as each finishes; an existing FILE of saved readings\n"
+       "                   alike in processor, compiler, flags and repetitions gets\n"
+       "                   them after its own, any other existing FILE is refused\n"
+       "  --force          let --save replace what FILE holds\n"
        "  --json           one JSON document instead of tab-separated values\n"
        "  --svg FILE       write a chart of cycles per element to FILE\n"
        "  -h, --help       show this text\n"
@@ -34,15 +38,16 @@ public:
        "\n"
        "Every file that --run writes to is opened before the first measurement. Ctrl-C\n"
        "(SIGINT) or SIGTERM during --run abandons the run in progress; the finished\n"
-       "runs stay saved and are summarised. Exit status 0; 1 when a file cannot be\n"
-       "written; 2 for a wrong command line or input; 130 or 143 after SIGINT or\n"
-       "SIGTERM.\n";
+       "runs stay saved and are summarised; a second signal ends at once. Exit status\n"
+       "0; 1 when a file cannot be written; 2 for a wrong command line or input, or a\n"
+       "--save FILE refused; 130 or 143 after SIGINT or SIGTERM.\n";
 
    int runs = 0;
    long repetitions = Layout::defaultRepetitions;
    std::string save;
    std::string svg;
    bool json = false;
+   bool force = false;
    std::vector<std::string> files;
 
    // CommandLine::proceed when the command line is good; otherwise the exit
@@ -54,12 +59,15 @@ public:
       line.text("--save", "a file name", save);
       line.text("--svg", "a file name", svg);
       line.flag("--json", json);
+      line.flag("--force", force);
       line.operands(files);
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
          return status;
       if (runs == 0 && (line.has("--save") || line.has("--repetitions")))
          return line.wrong("--save and --repetitions go with --run");
+      if (force && save.empty())
+         return line.wrong("--force goes with --save");
       if (runs > 0 && !files.empty())
          return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
       if (!save.empty() && save == svg)

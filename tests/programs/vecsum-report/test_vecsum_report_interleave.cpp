@@ -24,12 +24,14 @@ namespace {
 using namespace vecsum;
 using Command = std::vector<std::string>;
 
-// A script `name` in `scratch` that logs "name ARGUMENTS" to calls.log,
-// counts its calls in name.count, and then runs `body` (with $n its call
-// number, from 1). By default it writes the run in name-run.txt to fd 3.
+// A script `name` in `scratch` that answers --version as vecsum-report does,
+// and otherwise logs "name ARGUMENTS" to calls.log, counts its calls in
+// name.count, and then runs `body` (with $n its call number, from 1). By
+// default it writes the run in name-run.txt to fd 3.
 std::string script(const ScratchDirectory& scratch, const std::string& name,
                    const std::string& body = "cat NAME-run.txt >&3") {
    std::string text = "#!/bin/sh\n"
+                      "[ \"$1\" = --version ] && { echo 'vecsum-report 0.1.0'; exit 0; }\n"
                       "echo \"NAME $*\" >> calls.log\n"
                       "n=$(( $(cat NAME.count 2>/dev/null || echo 0) + 1 ))\n"
                       "echo $n > NAME.count\n" +
@@ -101,28 +103,28 @@ TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
    // Turns: base 1, new 1, new 2 (fails): one run of each side is kept.
    const Case cases[] = {
        {"dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3",
-        "the new program ./dies (its run 2 of 3) exited with status 1"},
+        "the new program ./dies (its run 2 of 4) exited with status 1"},
        {"killed", "[ $n -eq 2 ] && kill -9 $$\ncat killed-run.txt >&3",
-        "the new program ./killed (its run 2 of 3) was killed by signal 9 (Killed)"},
+        "the new program ./killed (its run 2 of 4) was killed by signal 9 (Killed)"},
        {"junk", "[ $n -eq 2 ] && { echo 'not readings' >&3; exit 0; }\ncat junk-run.txt >&3",
-        "the new program ./junk (its run 2 of 3) wrote readings that cannot be read: its "
+        "the new program ./junk (its run 2 of 4) wrote readings that cannot be read: its "
         "readings:1: expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings "
         "1\" (the start of saved readings), found \"not readings\""},
        {"silent", "[ $n -eq 2 ] && exit 0\ncat silent-run.txt >&3",
-        "the new program ./silent (its run 2 of 3) wrote readings that cannot be read: its "
+        "the new program ./silent (its run 2 of 4) wrote readings that cannot be read: its "
         "readings:1: expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings "
         "1\" (the start of saved readings), found end of input"},
        {"bad", "[ $n -eq 2 ] && { cat bad-run.txt bad-run.txt >&3; exit 0; }\ncat bad-run.txt >&3",
-        "the new program ./bad (its run 2 of 3) wrote 2 runs, not one"},
+        "the new program ./bad (its run 2 of 4) wrote 2 runs, not one"},
        {"flood", "[ $n -eq 2 ] && exec yes >&3\ncat flood-run.txt >&3",
-        "the new program ./flood (its run 2 of 3) wrote more than 1048576 bytes of readings, far "
+        "the new program ./flood (its run 2 of 4) wrote more than 1048576 bytes of readings, far "
         "more than one run"},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;
       fixtures(scratch);
       const std::string base = script(scratch, "base"), fresh = script(scratch, c.name, c.body);
-      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "3", "--repetitions", "7", "--base",
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                             base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.name;
@@ -141,28 +143,28 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
    fixtures(scratch, 100);
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
    // Readings of 100 repetitions where 7 were asked for.
-   const ProgramRun wrong({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+   const ProgramRun wrong({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                            base, "--new", fresh},
                           "", scratch.path());
    EXPECT_EQ(wrong.status, 1);
-   EXPECT_EQ(wrong.err, "vecsum-report compare: the base program ./base (its run 1 of 2) wrote a "
+   EXPECT_EQ(wrong.err, "vecsum-report compare: the base program ./base (its run 1 of 4) wrote a "
                         "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
-   // A program that cannot be started.
-   const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "2", "--base", "./nothing", "--new",
+   // A program that cannot be started: refused before anything runs.
+   const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "4", "--base", "./nothing", "--new",
                              fresh, "--save-new", "n.txt"},
                             "", scratch.path());
-   EXPECT_EQ(missing.status, 1);
-   EXPECT_EQ(missing.err, "vecsum-report compare: cannot run ./nothing: No such file or directory\n"
-                          "vecsum-report compare: the base program ./nothing (its run 1 of 2) "
-                          "exited with status 127; kept: 0 base runs, 0 new runs\n");
+   EXPECT_EQ(missing.status, 2);
+   EXPECT_EQ(missing.err, "vecsum-report compare: cannot run the base program ./nothing: it "
+                          "cannot be started: No such file or directory; no run taken\n");
+   EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good());
    // Runs kept without a file to keep them in are said to be lost.
    fixtures(scratch);
    const std::string dies = script(scratch, "dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3");
-   const ProgramRun unsaved({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+   const ProgramRun unsaved({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                              dies, "--new", fresh, "--save-new", "n.txt"},
                             "", scratch.path());
    EXPECT_EQ(unsaved.status, 1);
-   EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
+   EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 4) exited "
                           "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
                           "runs in n.txt\n");
 }
@@ -183,8 +185,8 @@ TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
       const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
       // The other side, or the base, saved over a file that is there.
       const char* other = std::string(c.option) == "--save-base" ? "--save-new" : "--save-base";
-      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
-                            base, "--new", fresh, other, "old.txt", c.option, "nodir/x"},
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--force", other, "old.txt", c.option, "nodir/x"},
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.option;
       EXPECT_EQ(run.out, "") << c.option;
@@ -199,7 +201,7 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
    ScratchDirectory scratch;
    fixtures(scratch);
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
-   const Command runs = {"--run", "1", "--repetitions", "7", "--base", base, "--new", fresh};
+   const Command runs = {"--run", "4", "--repetitions", "7", "--base", base, "--new", fresh};
    for (const Command& inputs : {Command{"base-run.txt", "new-run.txt"}, runs}) {
       Command command = {VECSUM_REPORT, "compare", "--svg", "/dev/full"};
       command.insert(command.end(), inputs.begin(), inputs.end());
@@ -207,7 +209,9 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
       EXPECT_EQ(run.status, 1) << inputs.front();
       EXPECT_EQ(run.err,
                 "vecsum-report compare: cannot write /dev/full: No space left on device\n");
-      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t1\t1\t"), std::string::npos)
+      const std::string runs = inputs.front() == "base-run.txt" ? "1" : "4";
+      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t" + runs + "\t" + runs + "\t"),
+                std::string::npos)
           << inputs.front() << run.out;
    }
 }
@@ -226,7 +230,7 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
       const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
       bool started = false;
-      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                             base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
                            "", scratch.path(), [&](pid_t child) {
                               started = waitFor(
@@ -237,7 +241,7 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       EXPECT_EQ(run.status, 128 + signal) << name << run.err;
       EXPECT_EQ(run.out, "") << name;
       EXPECT_EQ(run.err, "vecsum-report compare: interrupted by " + name +
-                             " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
+                             " while the new program ./new (its run 1 of 4) ran; kept: 1 base "
                              "run in b.txt, 0 new runs\n");
       EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
       EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
@@ -252,7 +256,7 @@ TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
    // The new build's readings name another compiler.
    const std::string body = "sed 's/^compiler\t.*/compiler\tOther 2.0/' new-run.txt >&3";
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
-   const Command command = {VECSUM_REPORT, "compare", "--run", "3",   "--repetitions", "7",
+   const Command command = {VECSUM_REPORT, "compare", "--run", "4",   "--repetitions", "7",
                             "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
    const ProgramRun refused(command, "", scratch.path());
    EXPECT_EQ(refused.status, 2);
@@ -275,15 +279,15 @@ TEST(VecsumInterleave, RealBuildsAsChildren) {
    // vecsum-report itself on both sides, with very short runs: what the pipe
    // brings back is a whole run of saved readings.
    ScratchDirectory scratch;
-   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "20", "--base",
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "20", "--base",
                          VECSUM_REPORT, "--new", VECSUM_REPORT, "--save-base", "b.txt"},
                         "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(run.err, "");
    EXPECT_NE(run.out.find("# repetitions: 20\n"), std::string::npos) << run.out;
    EXPECT_NE(run.out.find("# across: none\n"), std::string::npos);
-   EXPECT_NE(run.out.find("\tunsure\t"), std::string::npos);
-   EXPECT_EQ(runsIn(scratch, "b.txt"), 2u);
+   EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t4\t4\t"), std::string::npos);
+   EXPECT_EQ(runsIn(scratch, "b.txt"), 4u);
 }
 
 } // namespace

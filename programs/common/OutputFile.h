@@ -56,8 +56,19 @@ public:
       device = status.st_dev;
       inode = status.st_ino;
       replace = isRegular = S_ISREG(status.st_mode);
-      if (isRegular)
-         lock();
+      if (!isRegular)
+         return;
+      // A regular file is also read (contents()): the very file opened,
+      // opened again for reading and writing.
+      const int both =
+          ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_RDWR | O_CLOEXEC);
+      if (both < 0) {
+         error = errno;
+         return;
+      }
+      ::close(descriptor);
+      descriptor = both;
+      lock();
    }
 
    // Standard output as it was given: written to, never truncated or closed.

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,6 +289,191 @@ TEST(VecsumInterleave, RealBuildsAsChildren) {
    EXPECT_NE(run.out.find("# across: none\n"), std::string::npos);
    EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t4\t4\t"), std::string::npos);
    EXPECT_EQ(runsIn(scratch, "b.txt"), 4u);
+}
+
+// Whether the process `pid` has ended: gone, or a zombie that nobody has
+// reaped yet.
+bool ended(const std::string& pidText) {
+   if (pidText.empty())
+      return false;
+   const pid_t pid = std::stoi(pidText);
+   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::string line;
+   if (!std::getline(stat, line))
+      return true;
+   const std::string::size_type close = line.rfind(')');
+   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// The pids that a script wrote, one a line, into `file`.
+std::vector<std::string> pids(const ScratchDirectory& scratch, const std::string& file) {
+   return Samples::lines(scratch.read(file));
+}
+
+TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
+   struct Case {
+      const char* name;
+      const char* body;  // of the new side's script, from its first run on
+      const char* limit; // --time-limit
+      const char* message;
+      int status;
+   };
+   // Every script notes the pids of what it starts in NAME.pids; each must
+   // be gone when the comparison ends.
+   const Case cases[] = {
+       {"closes", "echo $$ >> closes.pids\nexec 3>&-\nsleep 1000 & echo $! >> closes.pids\nwait",
+        "0.5",
+        "the new program ./closes (its run 1 of 4) did not finish within its time limit of "
+        "0.5 s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
+        1},
+       {"hangs", "echo $$ >> hangs.pids\nsleep 1000 & echo $! >> hangs.pids\nwait", "0.5",
+        "the new program ./hangs (its run 1 of 4) did not finish within its time limit of 0.5 "
+        "s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
+        1},
+       // Ignores SIGTERM, and so does what it starts: SIGKILL after the
+       // grace period.
+       {"stubborn",
+        "trap '' TERM\necho $$ >> stubborn.pids\nsleep 1000 & echo $! >> stubborn.pids\n"
+        "while :; do wait; done",
+        "0.5",
+        "the new program ./stubborn (its run 1 of 4) did not finish within its time limit of "
+        "0.5 s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
+        1},
+       // Exits with its readings but leaves a grandchild that holds fd 3:
+       // the readings count, the grandchild is ended.
+       {"leaves", "cat leaves-run.txt >&3\n(sleep 1000 & echo $! >> leaves.pids)\nexit 0", "1000",
+        "", 0},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      scratch.write(std::string(c.name) + "-run.txt", scratch.read("new-run.txt"));
+      const std::string base = script(scratch, "base"), fresh = script(scratch, c.name, c.body);
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7",
+                            "--time-limit", c.limit, "--base", base, "--new", fresh, "--save-base",
+                            "b.txt", "--save-new", "n.txt"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, c.status) << c.name << run.err;
+      if (c.status == 0) {
+         std::string expected;
+         for (int number = 1; number <= 4; ++number)
+            expected += "vecsum-report compare: the new program ./leaves (its run " +
+                        std::to_string(number) +
+                        " of 4) left processes running after its exit; they were ended\n";
+         EXPECT_EQ(run.err, expected);
+         EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
+         EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 4u);
+      } else {
+         EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+         EXPECT_EQ(run.out, "");
+         EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 2u) << c.name;
+      }
+      for (const std::string& pid : pids(scratch, std::string(c.name) + ".pids"))
+         EXPECT_TRUE(ended(pid)) << c.name << " left process " << pid;
+   }
+}
+
+TEST(VecsumInterleave, AnInterruptionEndsAChildThatIgnoresSigterm) {
+   const std::string body = "trap '' TERM\necho $$ >> new.pids\n"
+                            "sleep 1000 & echo $! >> new.pids\ntouch ready\nwhile :; do wait; done";
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   bool started = false;
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                         base, "--new", fresh, "--save-base", "b.txt"},
+                        "", scratch.path(), [&](pid_t child) {
+                           started =
+                               waitFor([&] { return std::ifstream(scratch.path("ready")).good(); });
+                           kill(child, SIGINT);
+                        });
+   ASSERT_TRUE(started);
+   EXPECT_EQ(run.status, 130) << run.err;
+   EXPECT_EQ(run.err, "vecsum-report compare: interrupted by SIGINT while the new program ./new "
+                      "(its run 1 of 4) ran; kept: 1 base run in b.txt, 0 new runs\n");
+   ASSERT_EQ(pids(scratch, "new.pids").size(), 2u);
+   for (const std::string& pid : pids(scratch, "new.pids"))
+      EXPECT_TRUE(ended(pid)) << "left process " << pid;
+}
+
+TEST(VecsumInterleave, AProgramThatIsNotAVecsumReportIsRefusedBeforeAnyRun) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string fresh = script(scratch, "new");
+   // Answers --version with something else, or with nothing at all.
+   const std::string other = scratch.write("other", "#!/bin/sh\necho \"other 2.0\"\n");
+   const std::string mute = scratch.write("mute", "#!/bin/sh\nexit 0\n");
+   const std::string text = scratch.write("text", "not a program\n");
+   chmod(other.c_str(), 0755);
+   chmod(mute.c_str(), 0755);
+   const struct {
+      const char* program;
+      int status;
+      const char* message;
+   } cases[] = {
+       {"./other", 2,
+        "the base program ./other is not a vecsum-report and would write no readings: ./other "
+        "--version printed \"other 2.0\"; no run taken"},
+       {"./mute", 2,
+        "the base program ./mute is not a vecsum-report and would write no readings: ./mute "
+        "--version printed nothing; no run taken"},
+       {"./text", 2,
+        "cannot run the base program ./text: it cannot be started: Permission denied; no run "
+        "taken"},
+   };
+   for (const auto& c : cases) {
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--base", c.program, "--new",
+                            fresh, "--save-new", "n.txt"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, c.status) << c.program;
+      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << "no run taken";
+      EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good());
+   }
+}
+
+TEST(VecsumInterleave, SavedRunsAreAppendedToAlikeFilesAndRefusedInOthers) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   scratch.write("n.txt", scratch.read("new-run.txt"));
+   const Command command = {VECSUM_REPORT, "compare", "--run", "4",   "--repetitions", "7",
+                            "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
+   const ProgramRun appended(command, "", scratch.path());
+   EXPECT_EQ(appended.status, 0) << appended.err;
+   EXPECT_EQ(appended.err, "vecsum-report compare: appending to n.txt, which holds 1 run\n");
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 5u);
+
+   // A file of another compiler's runs: refused at the new side's first run.
+   const std::string other = std::regex_replace(
+       scratch.read("new-run.txt"), std::regex("\ncompiler\t[^\n]*"), "\ncompiler\tOther 2.0");
+   scratch.write("n.txt", other);
+   const ProgramRun refused(command, "", scratch.path());
+   EXPECT_EQ(refused.status, 2);
+   EXPECT_NE(refused.err.find("vecsum-report compare: cannot save to n.txt: its runs differ from "
+                              "these in compiler (\"Other 2.0\" there, "),
+             std::string::npos)
+       << refused.err;
+   EXPECT_NE(refused.err.find("); --force replaces them; kept: 1 base run (not saved: no "
+                              "--save-base), 0 new runs, and this run not saved\n"),
+             std::string::npos)
+       << refused.err;
+   EXPECT_EQ(scratch.read("n.txt"), other);
+
+   // Not readings at all: refused before any run.
+   scratch.write("n.txt", "notes\n");
+   unlink(scratch.path("calls.log").c_str());
+   const ProgramRun notes(command, "", scratch.path());
+   EXPECT_EQ(notes.status, 2);
+   EXPECT_EQ(notes.err, "vecsum-report compare: cannot save to n.txt: it holds something other "
+                        "than saved readings (n.txt:1: expected \"vecsum-report readings 1\", "
+                        "found \"notes\"); --force replaces it; no run taken\n");
+   EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good());
+   Command forced = command;
+   forced.push_back("--force");
+   const ProgramRun replaced(forced, "", scratch.path());
+   EXPECT_EQ(replaced.status, 0) << replaced.err;
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
 }
 
 } // namespace

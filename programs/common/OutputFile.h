@@ -28,7 +28,8 @@ namespace {
 // (/dev/fd/3), a terminal or a device does just as well as a file; a FIFO
 // that nothing reads is refused instead of waited for. A file that this
 // object created (or emptied) and never wrote to is removed again, so that
-// no empty file is left where results were expected.
+// no empty file is left where results were expected; a file that does not
+// exist yet gets its name only with its first write.
 class OutputFile {
 public:
    // `path` opened for writing; see failure() when it could not be.
@@ -36,11 +37,13 @@ public:
        : name(std::move(path)) {
       // Not blocking in open(): a FIFO without a reader fails with ENXIO.
       const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-      descriptor = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-      if (descriptor >= 0)
-         created = true;
-      else if (errno == EEXIST)
-         descriptor = ::open(name.c_str(), flags);
+      descriptor = ::open(name.c_str(), flags);
+      if (descriptor < 0 && errno == ENOENT && makeUnnamed())
+         return;
+      if (descriptor < 0 && errno == ENOENT) {
+         descriptor = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+         created = descriptor >= 0;
+      }
       if (descriptor < 0) {
          error = errno;
          if (error == ENXIO)
@@ -95,6 +98,8 @@ public:
        , descriptor(std::exchange(other.descriptor, -1))
        , owned(other.owned)
        , created(other.created)
+       , unnamed(other.unnamed)
+       , base(std::move(other.base))
        , replace(other.replace)
        , isRegular(other.isRegular)
        , locked(other.locked)
@@ -128,8 +133,12 @@ public:
    // Whether both are open on one file (the same device and inode), under
    // whatever names.
    bool sameFile(const OutputFile& other) const {
-      return descriptor >= 0 && other.descriptor >= 0 && device == other.device &&
-             inode == other.inode;
+      if (descriptor < 0 || other.descriptor < 0)
+         return false;
+      if (unnamed || other.unnamed)
+         return unnamed && other.unnamed && device == other.device && inode == other.inode &&
+                base == other.base;
+      return device == other.device && inode == other.inode;
    }
 
    // What a regular file holds now; empty for other files.
@@ -186,6 +195,19 @@ public:
       }
       length += static_cast<off_t>(text.size());
       wholeWrites = true;
+      if (unnamed) {
+         // The file gets its name with its first whole text.
+         const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+               problem = "cannot write " + name + ": another program made it meanwhile";
+            return fail();
+         }
+         unnamed = false;
+         locked = false;
+         lock();
+         return error == 0;
+      }
       return true;
    }
 
@@ -193,7 +215,7 @@ public:
    // created (or emptied) here that holds nothing written is removed.
    bool close() {
       if (descriptor >= 0 && owned) {
-         const bool remove = locked && (created || emptied) && !wholeWrites;
+         const bool remove = locked && (created || emptied) && !wholeWrites && !unnamed;
          if (remove)
             unlink(name.c_str());
          if (::close(descriptor) != 0 && error == 0)
@@ -208,6 +230,44 @@ private:
        : name(std::move(name))
        , descriptor(descriptor)
        , owned(false) {}
+
+   // A missing regular file made without a name (O_TMPFILE) in its
+   // directory, named only when its first text is written whole: no program
+   // ending, however it ends, leaves an empty file behind. False where the
+   // file system cannot (descriptor < 0, errno ENOENT: made the usual way).
+   bool makeUnnamed() {
+      const std::string::size_type slash = name.rfind('/');
+      const std::string directory = slash == std::string::npos ? "."
+                                    : slash == 0               ? "/"
+                                                               : name.substr(0, slash);
+      base = slash == std::string::npos ? name : name.substr(slash + 1);
+      const int made = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+      if (made < 0) {
+         // A missing directory is the destination's failure; a file system
+         // without O_TMPFILE makes the file the usual way.
+         if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS) {
+            error = errno;
+            return true;
+         }
+         errno = ENOENT;
+         return false;
+      }
+      descriptor = made;
+      struct stat status {};
+      struct stat folder {};
+      if (fstat(descriptor, &status) != 0 || stat(directory.c_str(), &folder) != 0) {
+         error = errno;
+         return true;
+      }
+      // Told apart from other unnamed files by the directory and the name.
+      device = folder.st_dev;
+      inode = folder.st_ino;
+      replace = false;
+      isRegular = true;
+      unnamed = true;
+      locked = true;
+      return true;
+   }
 
    bool fail(int reason = errno) {
       error = reason;
@@ -246,6 +306,10 @@ private:
    bool owned = true;
    // Whether opening made the file.
    bool created = false;
+   // Whether the file has no name yet (see makeUnnamed()).
+   bool unnamed = false;
+   // Its name within its directory, while it has none.
+   std::string base;
    // Whether the first write replaces what the file holds.
    bool replace = false;
    bool isRegular = false;

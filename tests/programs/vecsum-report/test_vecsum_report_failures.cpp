@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -196,11 +197,12 @@ TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirs
    const struct {
       Command arguments;
       const char* file;
-   } cases[] = {{{"--save", "/nonexistent/dir/runs.txt"}, "/nonexistent/dir/runs.txt"},
-                {{"--svg", "/nonexistent/dir/chart.svg"}, "/nonexistent/dir/chart.svg"},
-                {{"--save", "new.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
-                {{"--save", "old.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
-                {{"--save", "."}, "."}};
+   } cases[] = {
+       {{"--save", "/nonexistent/dir/runs.txt"}, "/nonexistent/dir/runs.txt"},
+       {{"--svg", "/nonexistent/dir/chart.svg"}, "/nonexistent/dir/chart.svg"},
+       {{"--save", "new.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
+       {{"--save", "old.txt", "--force", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
+       {{"--save", "."}, "."}};
    for (const auto& wrong : cases) {
       Command command = {VECSUM_REPORT, "--run", "5"};
       command.insert(command.end(), wrong.arguments.begin(), wrong.arguments.end());
@@ -257,9 +259,9 @@ TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
 TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
    ScratchDirectory scratch;
    scratch.write("saved.txt", std::string(100000, 'x') + "\n");
-   // Over an existing file: it holds the new runs only.
+   // Over an existing file, with --force: it holds the new runs only.
    const ProgramRun file(
-       {VECSUM_REPORT, "--run", "2", "--repetitions", "10", "--save", "saved.txt"}, "",
+       {VECSUM_REPORT, "--run", "2", "--repetitions", "10", "--save", "saved.txt", "--force"}, "",
        scratch.path());
    ASSERT_EQ(file.status, 0) << file.err;
    const std::string saved = scratch.read("saved.txt");
@@ -326,13 +328,23 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
 
 TEST(VecsumReportFailures, AnInterruptionBeforeTheFirstRunEndsLeavesNoFile) {
    ScratchDirectory scratch;
+   std::error_code ec;
    const std::string file = scratch.path("runs.txt");
    // A run of 200000 repetitions takes seconds; the signal comes as soon as
-   // the file is there, and so the signal is caught.
+   // both files are open (as yet without a name), and so the signal is
+   // caught.
+   const auto open = [&](pid_t child) {
+      int files = 0;
+      const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+      for (const auto& entry : std::filesystem::directory_iterator(fds, ec))
+         if (std::filesystem::read_symlink(entry.path(), ec).string().rfind(scratch.path(), 0) == 0)
+            ++files;
+      return files == 2;
+   };
    const ProgramRun run({VECSUM_REPORT, "--run", "2", "--repetitions", "200000", "--save", file,
                          "--svg", "chart.svg"},
                         "", scratch.path(), [&](pid_t child) {
-                           waitFor([&] { return std::ifstream(scratch.path("chart.svg")).good(); });
+                           waitFor([&] { return open(child); });
                            kill(child, SIGINT);
                         });
    EXPECT_EQ(run.status, 130);

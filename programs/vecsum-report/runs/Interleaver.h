@@ -139,11 +139,13 @@ private:
          return stopWith(2, "cannot run " + which + ": it " + child.error() + "; no run taken");
       const std::string expected = "vecsum-report ";
       if (!child.error().empty() || child.output().compare(0, expected.size(), expected) != 0)
-         return stopWith(2, which + " is not a vecsum-report and would write no readings: " +
-                                side.program + " --version " +
-                                (child.error().empty() ? "printed " + firstLine(child.output())
-                                                       : child.error()) +
-                                "; no run taken");
+         return stopWith(
+             2, which + " is not a vecsum-report and would write no readings: " + side.program +
+                    " --version " +
+                    (child.timedOut() ? "gave no answer within " + Format::number(probeLimit) + " s"
+                     : child.error().empty() ? "printed " + firstLine(child.output())
+                                             : child.error()) +
+                    "; no run taken");
       return "";
    }
 

@@ -220,8 +220,10 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
 TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
    // The new side's first run waits half a minute unless it is stopped,
    // and notes that it was. It says it is ready only once the sleep it
-   // stops has started.
-   const std::string body = "trap 'kill $!; echo stopped > stopped.log; exit 143' TERM\n"
+   // stops has started. The sleep, in the child's group, may have ended
+   // already.
+   const std::string body = "trap 'kill $! 2>/dev/null; echo stopped > stopped.log; exit 143' "
+                            "TERM\n"
                             "sleep 30 3>&- &\n"
                             "touch ready\n"
                             "wait\n";
@@ -394,6 +396,35 @@ TEST(VecsumInterleave, AnInterruptionEndsAChildThatIgnoresSigterm) {
    ASSERT_EQ(pids(scratch, "new.pids").size(), 2u);
    for (const std::string& pid : pids(scratch, "new.pids"))
       EXPECT_TRUE(ended(pid)) << "left process " << pid;
+}
+
+TEST(VecsumInterleave, ASecondSignalEndsEverythingAtOnce) {
+   // The child notes SIGTERM and goes on: the first SIGINT would wait out
+   // the grace period; the second ends the child's group and the comparison
+   // at once.
+   const std::string body = "trap 'touch term' TERM\necho $$ >> new.pids\ntouch ready\n"
+                            "while :; do sleep 0.1; done";
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   bool started = false, termed = false;
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                         base, "--new", fresh, "--save-base", "b.txt"},
+                        "", scratch.path(), [&](pid_t child) {
+                           started =
+                               waitFor([&] { return std::ifstream(scratch.path("ready")).good(); });
+                           kill(child, SIGINT);
+                           termed =
+                               waitFor([&] { return std::ifstream(scratch.path("term")).good(); });
+                           kill(child, SIGINT);
+                        });
+   ASSERT_TRUE(started);
+   ASSERT_TRUE(termed);
+   EXPECT_EQ(run.signal, SIGINT) << run.err;
+   EXPECT_EQ(runsIn(scratch, "b.txt"), 1u);
+   ASSERT_EQ(pids(scratch, "new.pids").size(), 1u);
+   for (const std::string& pid : pids(scratch, "new.pids"))
+      EXPECT_TRUE(waitFor([&] { return ended(pid); })) << "left process " << pid;
 }
 
 TEST(VecsumInterleave, AProgramThatIsNotAVecsumReportIsRefusedBeforeAnyRun) {

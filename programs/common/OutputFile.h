@@ -204,9 +204,6 @@ public:
             return fail();
          }
          unnamed = false;
-         locked = false;
-         lock();
-         return error == 0;
       }
       return true;
    }
@@ -265,7 +262,8 @@ private:
       replace = false;
       isRegular = true;
       unnamed = true;
-      locked = true;
+      // Locked already, so that it is locked the moment it has a name.
+      lock();
       return true;
    }
 

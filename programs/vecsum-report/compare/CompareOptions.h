@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/MannWhitney.h"
+#include "programs/common/statistics/RunChecks.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 
 namespace vecsum {
@@ -21,7 +23,7 @@ public:
        "\n"
        "Compares the runs of NEW with those of BASE cell by cell: median cycles per\n"
        "element of each, the ratio NEW / BASE with its interval, the Mann-Whitney p-value\n"
-       "and a verdict (slower, faster, same, or unsure with too few runs), then the\n"
+       "and a verdict (slower, faster, same within the threshold, or unsure), then the\n"
        "geometric mean of the 36 ratios; tab-separated values (or JSON) on standard\n"
        "output. Runs that differ in processor, compiler, flags or repetitions are not\n"
        "compared unless --across names the difference.\n"
@@ -46,8 +48,10 @@ public:
        "  --alpha A          significance level of the test, and 1 - A the confidence\n"
        "                     of the intervals (default 0.05)\n"
        "  --across KEY[,KEY] compare across processor, compiler, flags or repetitions\n"
-       "  --fail-slower PCT  exit with status 3 when a cell is slower by more than PCT\n"
-       "                     percent\n"
+       "  --fail-slower PCT  exit with status 3 when a cell or the geometric mean is\n"
+       "                     slower by more than PCT percent for certain (its lower\n"
+       "                     bound at confidence 1 - alpha / 37), with status 4 when a\n"
+       "                     row cannot be judged (too few runs, a reading of no cycles)\n"
        "  --json             one JSON document instead of tab-separated values\n"
        "  --svg FILE         write a chart of the ratios with their intervals to FILE\n"
        "  -h, --help         show this text\n"
@@ -57,12 +61,12 @@ public:
        "SIGKILL 2 s later) at its time limit or on SIGINT or SIGTERM; a second\n"
        "signal ends everything at once.\n"
        "\n"
-       "Exit status: 0; 3 when --fail-slower finds a slower cell; 2 for a wrong command\n"
-       "line, a wrong input, unlike runs, a refused --save-base or --save-new FILE or a\n"
-       "PROGRAM that cannot be started or is not a vecsum-report; 1 when a file cannot\n"
-       "be written or a child run fails (exits with another status, is killed, writes\n"
-       "readings that cannot be read, or takes longer than its time limit); 130 or 143\n"
-       "when SIGINT or SIGTERM stops --run.\n";
+       "Exit status: 0; 3 when --fail-slower finds a slower cell; 4 when it cannot\n"
+       "judge one; 2 for a wrong command line, a wrong input, unlike runs, a refused\n"
+       "--save-base or --save-new FILE or a PROGRAM that cannot be started or is not a\n"
+       "vecsum-report; 1 when a file cannot be written or a child run fails (exits\n"
+       "with another status, is killed, writes readings that cannot be read, or takes\n"
+       "longer than its time limit); 130 or 143 when SIGINT or SIGTERM stops --run.\n";
 
    double threshold = 2;
    double alpha = 0.05;
@@ -118,7 +122,8 @@ public:
          if (!inputs.empty())
             return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
          // Fewer runs can never tell a difference: refused before any runs.
-         if (const std::size_t needed = MannWhitney::runsNeeded(alpha);
+         if (const std::size_t needed =
+                 std::max<std::size_t>(RunChecks::fewestRuns, MannWhitney::runsNeeded(alpha));
              static_cast<std::size_t>(runs) < needed)
             return line.wrong("--run " + std::to_string(runs) +
                               " is too few: a verdict needs at "

@@ -102,8 +102,14 @@ TEST(VecsumReportFaults, ASecondWriterOfOneFileIsRefusedAtOnce) {
    EXPECT_GE(runsIn(scratch, "same.tsv"), 1u);
 
    // compare --run alike, before any child starts.
+   // (Read while it is written, the file may be seen half written: the
+   // wait is for the first whole run in place of what it held.)
+   const std::string before = scratch.read("same.tsv");
    Background again(run(1000000, "same.tsv", {"--force"}), scratch.path());
-   ASSERT_TRUE(waitFor([&] { return runsIn(scratch, "same.tsv") > 0; }));
+   ASSERT_TRUE(waitFor([&] {
+      const std::string now = scratch.read("same.tsv");
+      return now != before && now.size() > 4 && now.compare(now.size() - 4, 4, "end\n") == 0;
+   }));
    const ProgramRun compare({VECSUM_REPORT, "compare", "--run", "4", "--base", VECSUM_REPORT,
                              "--new", VECSUM_REPORT, "--save-new", "same.tsv"},
                             "", scratch.path());

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -476,8 +475,9 @@ TEST(VecsumInterleave, SavedRunsAreAppendedToAlikeFilesAndRefusedInOthers) {
    EXPECT_EQ(runsIn(scratch, "n.txt"), 5u);
 
    // A file of another compiler's runs: refused at the new side's first run.
-   const std::string other = std::regex_replace(
-       scratch.read("new-run.txt"), std::regex("\ncompiler\t[^\n]*"), "\ncompiler\tOther 2.0");
+   std::string other = scratch.read("new-run.txt");
+   const std::string::size_type from = other.find("\ncompiler\t") + 10;
+   other.replace(from, other.find('\n', from) - from, "Other 2.0");
    scratch.write("n.txt", other);
    const ProgramRun refused(command, "", scratch.path());
    EXPECT_EQ(refused.status, 2);

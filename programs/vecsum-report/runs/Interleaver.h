@@ -16,6 +16,7 @@
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/runs/ChildRun.h"
+#include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Progress.h"
 #include "programs/vecsum-report/runs/SaveFile.h"
 
@@ -46,6 +47,7 @@ public:
       std::string save; // empty: not saved
       std::vector<Readings> runs;
       std::optional<OutputFile> file; // open while the runs are taken
+      std::string label;              // given to every run; empty: none
       std::vector<Readings> existing; // the runs the file held before
    };
 
@@ -54,15 +56,19 @@ public:
 
    Interleaver(const std::string& baseProgram, const std::string& newProgram, int runs,
                long repetitions, const std::string& saveBase, const std::string& saveNew,
-               std::vector<std::string> across = {}, double timeLimit = 0, bool force = false)
-       : sides{{"base", baseProgram, saveBase, {}, {}, {}},
-               {"new", newProgram, saveNew, {}, {}, {}}}
+               std::vector<std::string> across = {}, const std::vector<std::string>& labels = {},
+               double timeLimit = 0, bool force = false)
+       : sides{{"base", baseProgram, saveBase, {}, {}, {}, {}},
+               {"new", newProgram, saveNew, {}, {}, {}, {}}}
        , runs(runs)
        , repetitions(repetitions)
        , across(std::move(across))
        , timeLimit(timeLimit)
        , force(force)
-       , progress(2 * runs, true) {}
+       , progress(2 * runs, true) {
+      for (std::size_t side = 0; side < 2 && side < labels.size(); ++side)
+         sides[side].label = labels[side];
+   }
 
    // The side of each of the 2N runs in turn: 0 for BASE, 1 for NEW.
    static std::vector<int> order(int runs) {
@@ -78,9 +84,9 @@ public:
    // Takes all runs. Empty when they are all in; otherwise the message of
    // what stopped them, which also says what was kept. `chart`, when given,
    // is a file that no readings may go to.
-   std::string take(const Readings& reportOrigin, const OutputFile* chart = nullptr) {
+   std::string take(const OutputFile* chart = nullptr) {
       Interruption::catchSignals();
-      return takeAll(reportOrigin, chart);
+      return takeAll(chart);
    }
 
    // The exit status that tells what stopped take(): 0 when nothing did; 2
@@ -155,7 +161,7 @@ private:
       return Format::excerpt(text.substr(0, text.find('\n')));
    }
 
-   std::string takeAll(const Readings& reportOrigin, const OutputFile* chart) {
+   std::string takeAll(const OutputFile* chart) {
       for (const Side& side : sides)
          if (&side == &sides[0] || side.program != sides[0].program)
             if (std::string failure = probe(side); !failure.empty())
@@ -182,7 +188,7 @@ private:
                return stopWith(2, std::string(options[i]) + " and " + options[j] +
                                       " name one file, " + paths[i] + " and " + paths[j] +
                                       "; no run taken");
-      const ReadingsReader reader(reportOrigin);
+      const ReadingsReader reader;
       const std::vector<int> turns = order(runs);
       for (std::size_t turn = 0; turn < turns.size(); ++turn) {
          Side& side = sides[turns[turn]];
@@ -220,6 +226,10 @@ private:
             return stopWith(1, which + " wrote a run of " +
                                    std::to_string(read.front().repetitions) + " repetitions, not " +
                                    std::to_string(repetitions) + "; " + kept());
+         // The parent names the runs of each side; a child built before
+         // host and binary were saved is told them here.
+         read.front().label = side.label;
+         Context::fillIn(read, side.program);
          if (side.file)
             if (const std::string refusal =
                     SaveFile::unlike(side.existing, read.front(), side.save);

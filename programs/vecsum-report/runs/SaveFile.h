@@ -43,7 +43,7 @@ public:
       std::vector<Readings> runs;
       const std::optional<ParseError> error =
           text.rfind(SavedReadings::magic, 0) == 0
-              ? ReadingsReader(Readings{}).read(in, path, runs)
+              ? ReadingsReader().read(in, path, runs)
               : ParseError{path, 1, Format::quoted(SavedReadings::magic),
                            Format::excerpt(text.substr(0, text.find('\n')))};
       if (error) {

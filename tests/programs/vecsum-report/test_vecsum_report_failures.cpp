@@ -129,7 +129,7 @@ TEST(VecsumReportFailures, AWrongCommandLineIsNamedInOneLine) {
       const std::string name = programName(wrong.program);
       EXPECT_EQ(run.status, 2) << name << ' ' << wrong.message;
       EXPECT_EQ(run.out, "") << name << ' ' << wrong.message;
-      EXPECT_EQ(run.err, name + ": " + wrong.message + "; try --help\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err), name + ": " + wrong.message + "; try --help\n");
    }
 }
 
@@ -143,14 +143,14 @@ TEST(VecsumReportFailures, HelpAndVersionOnStandardOutput) {
             command.insert(command.end(), arguments.begin(), arguments.end());
             const ProgramRun run(command);
             EXPECT_EQ(run.status, 0) << name << ' ' << help;
-            EXPECT_EQ(run.err, "") << name << ' ' << help;
+            EXPECT_EQ(Samples::withoutWarnings(run.err), "") << name << ' ' << help;
             EXPECT_EQ(run.out.rfind("usage: " + name + " [", 0), 0u) << run.out;
             EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
          }
       }
       const ProgramRun version({program, "--version"});
       EXPECT_EQ(version.status, 0);
-      EXPECT_EQ(version.err, "");
+      EXPECT_EQ(Samples::withoutWarnings(version.err), "");
       EXPECT_EQ(version.out, name + " " + ZKR_VERSION + "\n");
    }
 }
@@ -158,11 +158,14 @@ TEST(VecsumReportFailures, HelpAndVersionOnStandardOutput) {
 TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
    ScratchDirectory scratch;
    const std::string runs = scratch.write("runs.txt", Samples::report(Samples::plain()));
+   BenchmarkResults other = Samples::plain();
+   other.cycles[0][0][0] *= 2;
+   const std::string others = scratch.write("others.txt", Samples::report(other));
    const Command cases[] = {{VECSUM_REPORT, runs},
                             {VECSUM_REPORT, "--json", runs},
                             {VECSUM_REPORT, "--help"},
                             {VECSUM_REPORT, "--version"},
-                            {VECSUM_REPORT, "compare", runs, runs},
+                            {VECSUM_REPORT, "compare", runs, others},
                             {VECSUM_STYLES, "--help"},
                             {VECSUM_STYLES, "--trials", "1", "--repetitions", "10"}};
    for (const Command& arguments : cases) {
@@ -171,7 +174,8 @@ TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
       const std::string name =
           programName(arguments.front()) + (arguments[1] == "compare" ? " compare" : "");
       EXPECT_EQ(run.status, 1) << name << ' ' << arguments[1];
-      EXPECT_EQ(run.err, name + ": cannot write standard output: No space left on device\n")
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                name + ": cannot write standard output: No space left on device\n")
           << arguments[1];
    }
 }
@@ -181,12 +185,14 @@ TEST(VecsumReportFailures, ADirectoryAsInputIsNamedAsOne) {
    const ProgramRun named({VECSUM_REPORT, scratch.path()});
    EXPECT_EQ(named.status, 2);
    EXPECT_EQ(named.out, "");
-   EXPECT_EQ(named.err, "vecsum-report: cannot read " + scratch.path() + ": it is a directory\n");
+   EXPECT_EQ(Samples::withoutWarnings(named.err),
+             "vecsum-report: cannot read " + scratch.path() + ": it is a directory\n");
 
    const ProgramRun input(shell("exec \"$0\" < \"$1\"", VECSUM_REPORT, {scratch.path()}));
    EXPECT_EQ(input.status, 2);
    EXPECT_EQ(input.out, "");
-   EXPECT_EQ(input.err, "vecsum-report: cannot read standard input: it is a directory\n");
+   EXPECT_EQ(Samples::withoutWarnings(input.err),
+             "vecsum-report: cannot read standard input: it is a directory\n");
 }
 
 TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirst) {
@@ -211,7 +217,7 @@ TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirs
       EXPECT_EQ(run.out, "");
       const std::string reason =
           std::string(wrong.file) == "." ? "Is a directory" : "No such file or directory";
-      EXPECT_EQ(run.err,
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report: cannot write " + std::string(wrong.file) + ": " + reason + "\n");
    }
    // A file made for readings never taken is not left behind; a file that
@@ -238,7 +244,8 @@ TEST(VecsumReportFailures, AFailedChartLeavesTheSummary) {
       command.insert(command.end(), failing.arguments.begin(), failing.arguments.end());
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, 1) << failing.message;
-      EXPECT_EQ(run.err, std::string("vecsum-report: ") + failing.message + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report: ") + failing.message + "\n");
       expectSummary(run.out);
    }
    // The readings of the run were saved all the same.
@@ -249,8 +256,9 @@ TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
    const ProgramRun run(
        {VECSUM_REPORT, "--run", "3", "--repetitions", "10", "--save", "/dev/full"});
    EXPECT_EQ(run.status, 1);
-   EXPECT_EQ(run.err, "vecsum-report: cannot write /dev/full: No space left on device; the runs "
-                      "taken so far are summarised\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report: cannot write /dev/full: No space left on device; the runs "
+             "taken so far are summarised\n");
    // The first run could not be saved: no point in measuring more.
    expectSummary(run.out);
    EXPECT_EQ(Samples::contextValue(run.out, "runs"), "1");
@@ -267,7 +275,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
    const std::string saved = scratch.read("saved.txt");
    EXPECT_EQ(Samples::readBack(saved).size(), 2u);
    // One block of one run for each run.
-   EXPECT_EQ(Samples::lines(saved).size(), 2 * (8 + 36 + 1u));
+   EXPECT_EQ(Samples::occurrences(saved, "vecsum-report readings 1\n"), 2u);
 
    // Into a pipe, as a program that starts vecsum-report and reads the
    // readings on a descriptor of its own does it.
@@ -276,7 +284,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
                                 VECSUM_REPORT),
                           "", scratch.path());
    EXPECT_EQ(scratch.read("status.txt"), "0\n");
-   EXPECT_EQ(piped.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(piped.err), "");
    const std::vector<Readings> runs = Samples::readBack(piped.out);
    ASSERT_EQ(runs.size(), 2u);
    EXPECT_EQ(runs[1].repetitions, 10);
@@ -313,8 +321,8 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
       ASSERT_LE(runs.size(), 3u);
       const std::string finished = std::to_string(runs.size()) + " finished run" +
                                    (runs.size() == 1 ? "" : "s") + " saved and summarised";
-      EXPECT_EQ(run.err, std::string("vecsum-report: interrupted by ") + interruption.name + ": " +
-                             finished + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err), std::string("vecsum-report: interrupted by ") +
+                                                       interruption.name + ": " + finished + "\n");
       // The summary holds the runs that were saved, and no other.
       EXPECT_EQ(Samples::contextValue(run.out, "runs"), std::to_string(runs.size()));
       EXPECT_EQ(summaryRows(run.out), 36u) << run.out;
@@ -349,7 +357,8 @@ TEST(VecsumReportFailures, AnInterruptionBeforeTheFirstRunEndsLeavesNoFile) {
                         });
    EXPECT_EQ(run.status, 130);
    EXPECT_EQ(run.out, "");
-   EXPECT_EQ(run.err, "vecsum-report: interrupted by SIGINT: no run finished\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report: interrupted by SIGINT: no run finished\n");
    EXPECT_FALSE(std::ifstream(file).good());
    EXPECT_FALSE(std::ifstream(scratch.path("chart.svg")).good());
 }
@@ -377,13 +386,14 @@ TEST(VecsumReportFailures, ATerminalOnStandardInputGetsAHint) {
    close(slave);
    close(master);
    EXPECT_EQ(run.status, 0) << run.err;
-   EXPECT_EQ(run.err, "vecsum-report: reading reports or saved readings from standard input (the "
-                      "terminal); end with Ctrl-D, or see --help\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report: reading reports or saved readings from standard input (the "
+             "terminal); end with Ctrl-D, or see --help\n");
    expectSummary(run.out);
 
    // No hint when standard input is not a terminal.
    const ProgramRun piped({VECSUM_REPORT}, Samples::report(Samples::plain()));
-   EXPECT_EQ(piped.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(piped.err), "");
 }
 
 } // namespace

@@ -94,9 +94,10 @@ TEST(VecsumReportFaults, ASecondWriterOfOneFileIsRefusedAtOnce) {
    const ProgramRun second(run(5, "same.tsv"), "", scratch.path());
    EXPECT_EQ(second.status, 1);
    EXPECT_EQ(second.out, "");
-   EXPECT_EQ(second.err, "vecsum-report: cannot write same.tsv: another program is writing it "
-                         "(process " +
-                             std::to_string(first.pid) + ", vecsum-report)\n");
+   EXPECT_EQ(Samples::withoutWarnings(second.err),
+             "vecsum-report: cannot write same.tsv: another program is writing it "
+             "(process " +
+                 std::to_string(first.pid) + ", vecsum-report)\n");
    // The second one took no run and left the file to the first.
    EXPECT_EQ(first.stop(), 130);
    EXPECT_GE(runsIn(scratch, "same.tsv"), 1u);
@@ -114,9 +115,10 @@ TEST(VecsumReportFaults, ASecondWriterOfOneFileIsRefusedAtOnce) {
                              "--new", VECSUM_REPORT, "--save-new", "same.tsv"},
                             "", scratch.path());
    EXPECT_EQ(compare.status, 1);
-   EXPECT_NE(compare.err.find("vecsum-report compare: cannot write same.tsv: another program is "
-                              "writing it (process " +
-                              std::to_string(again.pid) + ", vecsum-report); no run taken\n"),
+   EXPECT_NE(Samples::withoutWarnings(compare.err)
+                 .find("vecsum-report compare: cannot write same.tsv: another program is "
+                       "writing it (process " +
+                       std::to_string(again.pid) + ", vecsum-report); no run taken\n"),
              std::string::npos)
        << compare.err;
    EXPECT_EQ(again.stop(), 130);
@@ -137,12 +139,14 @@ TEST(VecsumReportFaults, TwoNamesForOneFileAreRefusedLikeOneName) {
                                 "alias.tsv"},
                                "", scratch.path());
       EXPECT_EQ(compare.status, 2) << hard;
-      EXPECT_EQ(compare.err, "vecsum-report compare: --save-base and --save-new name one file, "
-                             "s1.tsv and alias.tsv; no run taken\n");
+      EXPECT_EQ(Samples::withoutWarnings(compare.err),
+                "vecsum-report compare: --save-base and --save-new name one file, "
+                "s1.tsv and alias.tsv; no run taken\n");
       const ProgramRun summary(run(2, "s1.tsv", {"--svg", "alias.tsv"}), "", scratch.path());
       EXPECT_EQ(summary.status, 2) << hard;
-      EXPECT_EQ(summary.err, "vecsum-report: --save and --svg name one file, s1.tsv and "
-                             "alias.tsv; try --help\n");
+      EXPECT_EQ(Samples::withoutWarnings(summary.err),
+                "vecsum-report: --save and --svg name one file, s1.tsv and "
+                "alias.tsv; try --help\n");
       EXPECT_EQ(scratch.read("s1.tsv"), "") << hard;
    }
 }
@@ -172,8 +176,9 @@ TEST(VecsumReportFaults, AFullDiskKeepsEveryWholeRunReadable) {
       GTEST_SKIP() << "cannot mount a tmpfs here";
    const ProgramRun summary(run(100, "disk/s.tsv"), "", scratch.path());
    EXPECT_EQ(summary.status, 1);
-   EXPECT_EQ(summary.err, "vecsum-report: cannot write disk/s.tsv: No space left on device; the "
-                          "runs taken so far are summarised\n");
+   EXPECT_EQ(Samples::withoutWarnings(summary.err),
+             "vecsum-report: cannot write disk/s.tsv: No space left on device; the "
+             "runs taken so far are summarised\n");
    const std::size_t saved = runsIn(scratch, "disk/s.tsv");
    EXPECT_GE(saved, 1u);
    // The run that did not fit is summarised with the others.
@@ -189,18 +194,20 @@ TEST(VecsumReportFaults, AFullDiskKeepsEveryWholeRunReadable) {
                              VECSUM_REPORT, "--new", VECSUM_REPORT, "--save-new", "disk/n.tsv"},
                             "", scratch.path());
    EXPECT_EQ(compare.status, 1) << compare.err;
-   EXPECT_NE(compare.err.find("cannot write disk/n.tsv: No space left on device; kept: "),
+   EXPECT_NE(Samples::withoutWarnings(compare.err)
+                 .find("cannot write disk/n.tsv: No space left on device; kept: "),
              std::string::npos)
        << compare.err;
    std::ifstream exists(scratch.path("disk/n.tsv"));
    if (exists.good()) {
       const std::size_t kept = runsIn(scratch, "disk/n.tsv");
-      EXPECT_NE(
-          compare.err.find(std::to_string(kept) + (kept == 1 ? " new run in" : " new runs in")),
-          std::string::npos)
+      EXPECT_NE(Samples::withoutWarnings(compare.err)
+                    .find(std::to_string(kept) + (kept == 1 ? " new run in" : " new runs in")),
+                std::string::npos)
           << compare.err;
    } else {
-      EXPECT_NE(compare.err.find("0 new runs"), std::string::npos) << compare.err;
+      EXPECT_NE(Samples::withoutWarnings(compare.err).find("0 new runs"), std::string::npos)
+          << compare.err;
    }
 }
 
@@ -209,13 +216,15 @@ TEST(VecsumReportFaults, AFifoWithoutAReaderIsRefusedAtOnce) {
    ASSERT_EQ(mkfifo(scratch.path("fifo").c_str(), 0600), 0);
    const ProgramRun summary(run(1, "fifo"), "", scratch.path());
    EXPECT_EQ(summary.status, 1);
-   EXPECT_EQ(summary.err, "vecsum-report: cannot write fifo: it is a FIFO that no program reads\n");
+   EXPECT_EQ(Samples::withoutWarnings(summary.err),
+             "vecsum-report: cannot write fifo: it is a FIFO that no program reads\n");
    const ProgramRun compare({VECSUM_REPORT, "compare", "--run", "4", "--base", VECSUM_REPORT,
                              "--new", VECSUM_REPORT, "--save-base", "fifo"},
                             "", scratch.path());
    EXPECT_EQ(compare.status, 1);
-   EXPECT_EQ(compare.err, "vecsum-report compare: cannot write fifo: it is a FIFO that no program "
-                          "reads; no run taken\n");
+   EXPECT_EQ(Samples::withoutWarnings(compare.err),
+             "vecsum-report compare: cannot write fifo: it is a FIFO that no program "
+             "reads; no run taken\n");
 }
 
 TEST(VecsumReportFaults, ClosedStandardStreamsDoNotBecomeThePipes) {
@@ -229,7 +238,7 @@ TEST(VecsumReportFaults, ClosedStandardStreamsDoNotBecomeThePipes) {
                              VECSUM_REPORT},
                             "", scratch.path());
    EXPECT_EQ(compare.status, 1);
-   EXPECT_EQ(compare.err,
+   EXPECT_EQ(Samples::withoutWarnings(compare.err),
              "vecsum-report compare: cannot write standard output: Bad file descriptor\n");
    EXPECT_EQ(runsIn(scratch, "b.tsv"), 4u);
    EXPECT_EQ(runsIn(scratch, "n.tsv"), 4u);
@@ -250,7 +259,8 @@ TEST(VecsumReportFaults, SaveAppendsAlikeRunsAndRefusesEverythingElse) {
 
    const ProgramRun more(run(1, "keep.tsv"), "", scratch.path());
    EXPECT_EQ(more.status, 0);
-   EXPECT_EQ(more.err, "vecsum-report: appending to keep.tsv, which holds 2 runs\n");
+   EXPECT_EQ(Samples::withoutWarnings(more.err),
+             "vecsum-report: appending to keep.tsv, which holds 2 runs\n");
    EXPECT_EQ(runsIn(scratch, "keep.tsv"), 3u);
    EXPECT_EQ(scratch.read("keep.tsv").compare(0, kept.size(), kept), 0) << "kept as it was";
 
@@ -279,8 +289,9 @@ TEST(VecsumReportFaults, SaveAppendsAlikeRunsAndRefusesEverythingElse) {
       const ProgramRun refused(c.command, "", scratch.path());
       EXPECT_EQ(refused.status, 2) << c.what;
       EXPECT_EQ(refused.out, "") << c.what;
-      EXPECT_EQ(refused.err.rfind(c.message, 0), 0u) << c.what << ": " << refused.err;
-      EXPECT_EQ(Samples::lines(refused.err).size(), 1u) << refused.err;
+      EXPECT_EQ(Samples::withoutWarnings(refused.err).rfind(c.message, 0), 0u)
+          << c.what << ": " << refused.err;
+      EXPECT_EQ(Samples::lines(Samples::withoutWarnings(refused.err)).size(), 1u) << refused.err;
       EXPECT_EQ(scratch.read("keep.tsv"), c.contents) << c.what;
       // --force replaces what it held.
       Command forced = c.command;
@@ -295,13 +306,15 @@ TEST(VecsumReportFaults, InputThatIsNotTextIsRefusedAtOnce) {
    // /dev/zero never ends: the first byte is enough.
    const ProgramRun zero({VECSUM_REPORT, "/dev/zero"});
    EXPECT_EQ(zero.status, 2);
-   EXPECT_EQ(zero.err, "vecsum-report: /dev/zero:1: expected text, found the byte 0x00 (not text) "
-                       "in column 1\n");
+   EXPECT_EQ(Samples::withoutWarnings(zero.err),
+             "vecsum-report: /dev/zero:1: expected text, found the byte 0x00 (not text) "
+             "in column 1\n");
    // Nor does a line of /dev/zero turned into letters: the limit is enough.
    const ProgramRun endless({"/bin/sh", "-c", "tr '\\0' x < /dev/zero | \"$0\"", VECSUM_REPORT});
    EXPECT_EQ(endless.status, 2);
-   EXPECT_EQ(endless.err, "vecsum-report: standard input:1: expected a line of at most 4096 "
-                          "bytes, found a longer line\n");
+   EXPECT_EQ(Samples::withoutWarnings(endless.err),
+             "vecsum-report: standard input:1: expected a line of at most 4096 "
+             "bytes, found a longer line\n");
 }
 
 } // namespace

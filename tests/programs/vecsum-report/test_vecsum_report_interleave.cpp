@@ -52,6 +52,14 @@ void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
       SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
       scratch.write(std::string(name) + "-run.txt", out.str());
    }
+   // Runs of their own for the calls of base and new, as real runs are:
+   // one run given twice is refused when read.
+   for (const char* name : {"base", "new"})
+      for (int call = 1; call <= 4; ++call) {
+         std::ostringstream out;
+         SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
+         scratch.write(std::string(name) + "-run-" + std::to_string(call) + ".txt", out.str());
+      }
 }
 
 std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
@@ -67,12 +75,13 @@ TEST(VecsumInterleave, TheOrderIsABBAAndSoOn) {
 TEST(VecsumInterleave, ChildrenRunOneAtATimeInTurnAndTheirRunsAreSaved) {
    ScratchDirectory scratch;
    fixtures(scratch);
-   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const std::string base = script(scratch, "base", "cat base-run-$n.txt >&3"),
+                     fresh = script(scratch, "new", "cat new-run-$n.txt >&3");
    const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                          base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
                         "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
-   EXPECT_EQ(run.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(run.err), "");
    const std::string arguments = " --run 1 --repetitions 7 --save /dev/fd/3";
    std::vector<std::string> expected;
    for (const char* side : {"base", "new", "new", "base", "base", "new", "new", "base"})
@@ -129,8 +138,9 @@ TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.name;
       EXPECT_EQ(run.out, "") << c.name;
-      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message +
-                             "; kept: 1 base run in b.txt, 1 new run in n.txt\n")
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.message +
+                    "; kept: 1 base run in b.txt, 1 new run in n.txt\n")
           << c.name;
       EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 3u) << c.name;
       EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << c.name;
@@ -147,15 +157,17 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
                            base, "--new", fresh},
                           "", scratch.path());
    EXPECT_EQ(wrong.status, 1);
-   EXPECT_EQ(wrong.err, "vecsum-report compare: the base program ./base (its run 1 of 4) wrote a "
-                        "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
+   EXPECT_EQ(Samples::withoutWarnings(wrong.err),
+             "vecsum-report compare: the base program ./base (its run 1 of 4) wrote a "
+             "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
    // A program that cannot be started: refused before anything runs.
    const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "4", "--base", "./nothing", "--new",
                              fresh, "--save-new", "n.txt"},
                             "", scratch.path());
    EXPECT_EQ(missing.status, 2);
-   EXPECT_EQ(missing.err, "vecsum-report compare: cannot run the base program ./nothing: it "
-                          "cannot be started: No such file or directory; no run taken\n");
+   EXPECT_EQ(Samples::withoutWarnings(missing.err),
+             "vecsum-report compare: cannot run the base program ./nothing: it "
+             "cannot be started: No such file or directory; no run taken\n");
    EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good());
    // Runs kept without a file to keep them in are said to be lost.
    fixtures(scratch);
@@ -164,9 +176,10 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
                              dies, "--new", fresh, "--save-new", "n.txt"},
                             "", scratch.path());
    EXPECT_EQ(unsaved.status, 1);
-   EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 4) exited "
-                          "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
-                          "runs in n.txt\n");
+   EXPECT_EQ(Samples::withoutWarnings(unsaved.err),
+             "vecsum-report compare: the base program ./dies (its run 2 of 4) exited "
+             "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
+             "runs in n.txt\n");
 }
 
 TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
@@ -190,7 +203,8 @@ TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.option;
       EXPECT_EQ(run.out, "") << c.option;
-      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.message + "\n");
       // No child was started, and a file that was there keeps what it held.
       EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << c.option;
       EXPECT_EQ(scratch.read("old.txt"), "readings of yesterday\n") << c.option;
@@ -207,7 +221,7 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
       command.insert(command.end(), inputs.begin(), inputs.end());
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, 1) << inputs.front();
-      EXPECT_EQ(run.err,
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report compare: cannot write /dev/full: No space left on device\n");
       const std::string runs = inputs.front() == "base-run.txt" ? "1" : "4";
       EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t" + runs + "\t" + runs + "\t"),
@@ -242,9 +256,10 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       ASSERT_TRUE(started) << name;
       EXPECT_EQ(run.status, 128 + signal) << name << run.err;
       EXPECT_EQ(run.out, "") << name;
-      EXPECT_EQ(run.err, "vecsum-report compare: interrupted by " + name +
-                             " while the new program ./new (its run 1 of 4) ran; kept: 1 base "
-                             "run in b.txt, 0 new runs\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                "vecsum-report compare: interrupted by " + name +
+                    " while the new program ./new (its run 1 of 4) ran; kept: 1 base "
+                    "run in b.txt, 0 new runs\n");
       EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
       EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
       // The file made for the new runs, none of which finished, is gone.
@@ -263,10 +278,11 @@ TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
    const ProgramRun refused(command, "", scratch.path());
    EXPECT_EQ(refused.status, 2);
    EXPECT_EQ(refused.out, "");
-   EXPECT_EQ(refused.err, "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
-                              Samples::readBack(scratch.read("base-run.txt")).front().compiler +
-                              "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
-                              "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
+   EXPECT_EQ(Samples::withoutWarnings(refused.err),
+             "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
+                 Samples::readBack(scratch.read("base-run.txt")).front().compiler +
+                 "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
+                 "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
    EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 2u);
    EXPECT_EQ(runsIn(scratch, "n.txt"), 1u);
 
@@ -285,7 +301,7 @@ TEST(VecsumInterleave, RealBuildsAsChildren) {
                          VECSUM_REPORT, "--new", VECSUM_REPORT, "--save-base", "b.txt"},
                         "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
-   EXPECT_EQ(run.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(run.err), "");
    EXPECT_NE(run.out.find("# repetitions: 20\n"), std::string::npos) << run.out;
    EXPECT_NE(run.out.find("# across: none\n"), std::string::npos);
    EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t4\t4\t"), std::string::npos);
@@ -361,11 +377,12 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
             expected += "vecsum-report compare: the new program ./leaves (its run " +
                         std::to_string(number) +
                         " of 4) left processes running after its exit; they were ended\n";
-         EXPECT_EQ(run.err, expected);
+         EXPECT_EQ(Samples::withoutWarnings(run.err), expected);
          EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
          EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 4u);
       } else {
-         EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+         EXPECT_EQ(Samples::withoutWarnings(run.err),
+                   std::string("vecsum-report compare: ") + c.message + "\n");
          EXPECT_EQ(run.out, "");
          EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 2u) << c.name;
       }
@@ -390,8 +407,9 @@ TEST(VecsumInterleave, AnInterruptionEndsAChildThatIgnoresSigterm) {
                         });
    ASSERT_TRUE(started);
    EXPECT_EQ(run.status, 130) << run.err;
-   EXPECT_EQ(run.err, "vecsum-report compare: interrupted by SIGINT while the new program ./new "
-                      "(its run 1 of 4) ran; kept: 1 base run in b.txt, 0 new runs\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report compare: interrupted by SIGINT while the new program ./new "
+             "(its run 1 of 4) ran; kept: 1 base run in b.txt, 0 new runs\n");
    ASSERT_EQ(pids(scratch, "new.pids").size(), 2u);
    for (const std::string& pid : pids(scratch, "new.pids"))
       EXPECT_TRUE(ended(pid)) << "left process " << pid;
@@ -456,7 +474,8 @@ TEST(VecsumInterleave, AProgramThatIsNotAVecsumReportIsRefusedBeforeAnyRun) {
                             fresh, "--save-new", "n.txt"},
                            "", scratch.path());
       EXPECT_EQ(run.status, c.status) << c.program;
-      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.message + "\n");
       EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << "no run taken";
       EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good());
    }
@@ -466,13 +485,15 @@ TEST(VecsumInterleave, SavedRunsAreAppendedToAlikeFilesAndRefusedInOthers) {
    ScratchDirectory scratch;
    fixtures(scratch);
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
-   scratch.write("n.txt", scratch.read("new-run.txt"));
    const Command command = {VECSUM_REPORT, "compare", "--run", "4",   "--repetitions", "7",
                             "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
+   const ProgramRun first(command, "", scratch.path());
+   ASSERT_EQ(first.status, 0) << first.err;
    const ProgramRun appended(command, "", scratch.path());
    EXPECT_EQ(appended.status, 0) << appended.err;
-   EXPECT_EQ(appended.err, "vecsum-report compare: appending to n.txt, which holds 1 run\n");
-   EXPECT_EQ(runsIn(scratch, "n.txt"), 5u);
+   EXPECT_EQ(Samples::withoutWarnings(appended.err),
+             "vecsum-report compare: appending to n.txt, which holds 4 runs\n");
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 8u);
 
    // A file of another compiler's runs: refused at the new side's first run.
    std::string other = scratch.read("new-run.txt");
@@ -481,12 +502,14 @@ TEST(VecsumInterleave, SavedRunsAreAppendedToAlikeFilesAndRefusedInOthers) {
    scratch.write("n.txt", other);
    const ProgramRun refused(command, "", scratch.path());
    EXPECT_EQ(refused.status, 2);
-   EXPECT_NE(refused.err.find("vecsum-report compare: cannot save to n.txt: its runs differ from "
-                              "these in compiler (\"Other 2.0\" there, "),
+   EXPECT_NE(Samples::withoutWarnings(refused.err)
+                 .find("vecsum-report compare: cannot save to n.txt: its runs differ from "
+                       "these in compiler (\"Other 2.0\" there, "),
              std::string::npos)
        << refused.err;
-   EXPECT_NE(refused.err.find("); --force replaces them; kept: 1 base run (not saved: no "
-                              "--save-base), 0 new runs, and this run not saved\n"),
+   EXPECT_NE(Samples::withoutWarnings(refused.err)
+                 .find("); --force replaces them; kept: 1 base run (not saved: no "
+                       "--save-base), 0 new runs, and this run not saved\n"),
              std::string::npos)
        << refused.err;
    EXPECT_EQ(scratch.read("n.txt"), other);
@@ -496,9 +519,10 @@ TEST(VecsumInterleave, SavedRunsAreAppendedToAlikeFilesAndRefusedInOthers) {
    unlink(scratch.path("calls.log").c_str());
    const ProgramRun notes(command, "", scratch.path());
    EXPECT_EQ(notes.status, 2);
-   EXPECT_EQ(notes.err, "vecsum-report compare: cannot save to n.txt: it holds something other "
-                        "than saved readings (n.txt:1: expected \"vecsum-report readings 1\", "
-                        "found \"notes\"); --force replaces it; no run taken\n");
+   EXPECT_EQ(Samples::withoutWarnings(notes.err),
+             "vecsum-report compare: cannot save to n.txt: it holds something other "
+             "than saved readings (n.txt:1: expected \"vecsum-report readings 1\", "
+             "found \"notes\"); --force replaces it; no run taken\n");
    EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good());
    Command forced = command;
    forced.push_back("--force");

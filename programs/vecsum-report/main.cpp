@@ -4,8 +4,8 @@
 // nanoseconds per element, the ratios of the styles and the context, as
 // tab-separated values or JSON; optionally saves the readings and draws a
 // chart. Exit status 0; 1 when a file cannot be written; 2 for a wrong
-// command line or input; 128 plus the signal's number when SIGINT or SIGTERM
-// ended --run early.
+// command line or input, or a --save destination refused; 128 plus the
+// signal's number when SIGINT or SIGTERM ended --run early.
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -29,6 +29,7 @@
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Measurement.h"
 #include "programs/vecsum-report/runs/Progress.h"
+#include "programs/vecsum-report/runs/SaveFile.h"
 #include "programs/vecsum-report/summary/Options.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
@@ -98,18 +99,39 @@ int takeRuns(const Options& options) {
    // From here a signal only asks the runs to stop: caught before the files
    // are opened, it cannot leave behind a file made for results never taken.
    Interruption::catchSignals();
-   // What may make the readings unstable, noted in the summary's context.
-   const std::vector<Context::Note> notes = Context::stability();
-   Context::warn(notes, program);
-   std::optional<OutputFile> saved, chart;
-   if (!options.save.empty() && !open(saved, options.save))
-      return 1;
-   if (!options.svg.empty() && !open(chart, options.svg))
-      return 1;
-
    Readings origin = Context::origin(options.label);
    origin.repetitions = options.repetitions;
    origin.taken = Context::now();
+   std::optional<OutputFile> saved, chart;
+   if (!options.save.empty()) {
+      std::vector<Readings> existing;
+      std::string message;
+      const SaveFile::Status opened =
+          SaveFile::open(saved, options.save, options.force, existing, message);
+      if (opened != SaveFile::opened) {
+         complain(message);
+         return opened == SaveFile::cannotWrite ? 1 : 2;
+      }
+      if (!existing.empty()) {
+         if (const std::string unlike = SaveFile::unlike(existing, origin, options.save);
+             !unlike.empty()) {
+            complain(unlike);
+            return 2;
+         }
+         complain(message);
+      }
+   }
+   if (!options.svg.empty() && !open(chart, options.svg))
+      return 1;
+   if (saved && chart && saved->sameFile(*chart)) {
+      complain("--save and --svg name one file, " + options.save + " and " + options.svg +
+               "; try --help");
+      return 2;
+   }
+   // What may make the readings unstable, noted in the summary's context.
+   const std::vector<Context::Note> notes = Context::stability();
+   Context::warn(notes, program);
+
    std::vector<Readings> runs;
    bool saveFailed = false;
    Progress progress(options.runs);
@@ -195,6 +217,9 @@ int summaryMain(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+   // No file or pipe opened from here on takes the place of a closed
+   // standard stream.
+   OutputFile::reserveStandardDescriptors();
    // Subcommands: `vecsum-report NAME ARGUMENTS...` hands the command line
    // from NAME on (NAME in place of the program) to NAME's own function.
    // Every other command line is the summary's.

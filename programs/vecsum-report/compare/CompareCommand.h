@@ -54,15 +54,14 @@ public:
          setenv(Context::childVariable, "1", 1);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
                                  options.repetitions, options.saveBase, options.saveNew,
-                                 options.across, {options.baseLabel, options.newLabel});
-         const std::string failure = interleaver.take();
+                                 options.across, {options.baseLabel, options.newLabel},
+                                 options.timeLimit, options.force);
+         const std::string failure = interleaver.take(chart ? &*chart : nullptr);
          if (!child)
             unsetenv(Context::childVariable);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
-            if (interleaver.interruption() != 0)
-               return 128 + interleaver.interruption();
-            return interleaver.refused() ? 2 : 1;
+            return interleaver.status();
          }
          sides[0] = interleaver.base();
          sides[1] = interleaver.fresh();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
+#include "programs/common/statistics/MannWhitney.h"
+#include "programs/common/statistics/RunChecks.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/summary/Options.h"
@@ -40,6 +43,12 @@ public:
        "  --repetitions R    repetitions per measurement of --run (default 1000000)\n"
        "  --save-base FILE   write the base readings of --run to FILE, run by run\n"
        "  --save-new FILE    write the new readings of --run to FILE, run by run\n"
+       "                     (an existing FILE of alike saved readings gets them after\n"
+       "                     its own; any other existing FILE is refused)\n"
+       "  --force            let --save-base and --save-new replace what FILE holds\n"
+       "  --time-limit S     end a child run that takes longer than S seconds\n"
+       "                     (default: 10 times the median run so far, at least 60 s;\n"
+       "                     600 s per million repetitions before the first)\n"
        "  --base-label NAME  the label of the base runs of --run (saved with them)\n"
        "  --new-label NAME   the label of the new runs of --run\n"
        "  --threshold PCT    differences within PCT percent are the same (default 2)\n"
@@ -59,15 +68,23 @@ public:
        "  -h, --help         show this text\n"
        "  --version          show the version\n"
        "\n"
+       "Each child runs in a process group of its own, ended as a whole (SIGTERM,\n"
+       "SIGKILL 2 s later) at its time limit or on SIGINT or SIGTERM; a second\n"
+       "signal ends everything at once.\n"
+       "\n"
        "Exit status: 0; 3 when --fail-slower finds a slower cell; 4 when it cannot\n"
-       "judge one; 2 for a wrong command\n"
-       "line, a wrong input or unlike runs; 1 when a file cannot be written or a child\n"
-       "run fails; 130 or 143 when SIGINT or SIGTERM stops --run.\n";
+       "judge one; 2 for a wrong command line, a wrong input, unlike runs, a refused\n"
+       "--save-base or --save-new FILE or a PROGRAM that cannot be started or is not a\n"
+       "vecsum-report; 1 when a file cannot be written or a child run fails (exits\n"
+       "with another status, is killed, writes readings that cannot be read, or takes\n"
+       "longer than its time limit); 130 or 143 when SIGINT or SIGTERM stops --run.\n";
 
    double threshold = 2;
    double alpha = 0.05;
    double failSlower = -1; // none
    bool json = false;
+   bool force = false;
+   double timeLimit = 0; // 0: the default
    bool markdown = false;
    std::string svg;
    std::vector<std::string> across;
@@ -96,6 +113,8 @@ public:
       line.text("--new", "a program", newProgram);
       line.text("--save-base", "a file name", saveBase);
       line.text("--save-new", "a file name", saveNew);
+      line.flag("--force", force);
+      line.decimal("--time-limit", 0.1, 1000000, timeLimit);
       line.text("--base-label", "a name", baseLabel);
       line.text("--new-label", "a name", newLabel);
       line.operands(inputs);
@@ -119,6 +138,15 @@ public:
             return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
          if (!inputs.empty())
             return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
+         // Fewer runs can never tell a difference: refused before any runs.
+         if (const std::size_t needed =
+                 std::max<std::size_t>(RunChecks::fewestRuns, MannWhitney::runsNeeded(alpha));
+             static_cast<std::size_t>(runs) < needed)
+            return line.wrong("--run " + std::to_string(runs) +
+                              " is too few: a verdict needs at "
+                              "least " +
+                              std::to_string(needed) + " runs a side at --alpha " +
+                              Format::number(alpha));
          const std::string* const files[] = {&saveBase, &saveNew, &svg};
          const char* const names[] = {"--save-base", "--save-new", "--svg"};
          for (int i = 0; i < 3; ++i)
@@ -128,7 +156,7 @@ public:
                                     " name one file, " + Format::excerpt(*files[i]));
       } else {
          for (const char* option : {"--base", "--new", "--repetitions", "--save-base", "--save-new",
-                                    "--base-label", "--new-label"})
+                                    "--force", "--time-limit", "--base-label", "--new-label"})
             if (line.has(option))
                return line.wrong(std::string(option) + " goes with --run");
          if (inputs.size() != 2)

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,10 @@ namespace {
 // read notes where it was read (Readings::where).
 class ReadingsReader {
 public:
+   // The longest line read, in bytes; the longest valid one (a processor
+   // name or the flags of a build) is far shorter.
+   static constexpr std::size_t maxLine = 4096;
+
    // Appends the runs of `in` to `runs`; `name` names the input in errors.
    // On an error `runs` is left as it was.
    std::optional<ParseError> read(std::istream& in, const std::string& name,
@@ -121,16 +126,36 @@ private:
 
       // The next line, without its newline. At the end of input, or on a
       // last line without a newline, an error; `expected` tells what belongs
-      // on the line.
+      // on the line. A line longer than maxLine is refused after maxLine
+      // bytes, and so is a control character other than a tab (a byte of
+      // binary input), as soon as it is read: no input makes the reading
+      // take more memory than a line.
       std::optional<ParseError> take(std::string& line, const std::string& expected) {
          if (atEnd())
             return ParseError{name, number + 1, expected,
                               in.bad() ? "a read error" : "end of input"};
-         std::getline(in, line);
+         line.clear();
          ++number;
-         if (in.eof())
-            return error("a newline at the end of the line", "end of input");
-         return std::nullopt;
+         std::streambuf& source = *in.rdbuf();
+         for (;;) {
+            const int c = source.sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+               in.setstate(std::ios::eofbit);
+               return error("a newline at the end of the line", "end of input");
+            }
+            if (c == '\n')
+               return std::nullopt;
+            if ((c < 0x20 && c != '\t') || c == 0x7f) {
+               char byte[16];
+               std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned>(c));
+               return error("text", std::string("the byte ") + byte + " (not text) in column " +
+                                        std::to_string(line.size() + 1));
+            }
+            if (line.size() == maxLine)
+               return error("a line of at most " + std::to_string(maxLine) + " bytes",
+                            "a longer line");
+            line.push_back(static_cast<char>(c));
+         }
       }
 
       // take() and a check that the line is `exact`.
@@ -166,16 +191,23 @@ private:
       return Format::cell(value) == text;
    }
 
+   // Cycles, wherever they come from: a whole number from 1 to the largest
+   // count of the time-stamp counter (2^64 - 1). A timed stretch of at least
+   // one repetition never takes 0 cycles: 0 is a broken timer.
+   static bool wholeCycles(long double value) {
+      return value >= 1 && value <= 18446744073709551615.0L && value == std::floor(value);
+   }
+
    // Cycles as saved: a decimal whole number without sign or leading zeros,
-   // at most the largest count of the time-stamp counter (2^64 - 1).
+   // from 1 to 2^64 - 1.
    static bool readCycles(const std::string& text, long double& value) {
-      if (text.empty() || text.size() > 20 || (text[0] == '0' && text.size() > 1))
+      if (text.empty() || text.size() > 20 || text[0] == '0')
          return false;
       for (const char c : text)
          if (!std::isdigit(static_cast<unsigned char>(c)))
             return false;
       value = std::strtold(text.c_str(), nullptr);
-      return value <= 18446744073709551615.0L;
+      return wholeCycles(value);
    }
 
    // CPU seconds as saved: decimal digits, optionally a point and more
@@ -257,7 +289,7 @@ private:
       }
    }
 
-   static std::optional<ParseError> readRow(Lines& lines, int style,
+   static std::optional<ParseError> readRow(Lines& lines, int style, bool cycles,
                                             long double (&row)[Layout::sizeCount]) {
       const std::string label = report::styleLabels[style];
       const std::string description =
@@ -271,13 +303,20 @@ private:
       if (cells.size() != Layout::sizeCount)
          return lines.error(description, Format::excerpt(line) + " (" +
                                              std::to_string(cells.size()) + " readings)");
-      for (int size = 0; size < Layout::sizeCount; ++size)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         if (cycles && readCell(cells[size], row[size]) && !wholeCycles(row[size]))
+            return lines.error("cycles as a whole number from 1 to 2^64 - 1 (such as 9.5e+06 or "
+                               "56) in column " +
+                                   Format::quoted(std::to_string(Layout::size(size))) + " of " +
+                                   Format::quoted(Layout::styleName(style)),
+                               Format::excerpt(cells[size]));
          if (!readCell(cells[size], row[size]))
             return lines.error("a reading at precision 2 (such as 9.5e+06, 0.0037 or 56) in "
                                "column " +
                                    Format::quoted(std::to_string(Layout::size(size))) + " of " +
                                    Format::quoted(Layout::styleName(style)),
                                Format::excerpt(cells[size]));
+      }
       return std::nullopt;
    }
 
@@ -299,7 +338,8 @@ private:
             if (auto error = lines.expect(header(), "the header line " + Format::quoted(header())))
                return error;
             for (int style = 0; style < Layout::styleCount; ++style)
-               if (auto error = readRow(lines, style, table[sum][style]))
+               if (auto error = readRow(lines, style, section.table == &BenchmarkResults::cycles,
+                                        table[sum][style]))
                   return error;
             const bool last = &section == &sections[1] && sum == Layout::sumCount - 1;
             if (!last)
@@ -446,7 +486,8 @@ private:
       if (values.size() != 2)
          return lines.error(description, Format::excerpt(line));
       if (!readCycles(values[0], run.results.cycles[sum][style][size]))
-         return lines.error("cycles as a decimal whole number after " + Format::quoted(prefix),
+         return lines.error("cycles as a decimal whole number from 1 to 2^64 - 1 after " +
+                                Format::quoted(prefix),
                             Format::excerpt(values[0]));
       if (!readSeconds(values[1], run.results.cpuTime[sum][style][size]))
          return lines.error("CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after " +

@@ -1,40 +1,67 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "programs/common/Interruption.h"
 
 namespace vecsum {
 namespace {
 
 // One run of another program to its end, started directly (fork and exec, the
-// path as given, no shell): its standard input and output are /dev/null, its
-// standard error is ours, and a pipe on its file descriptor 3 brings back
-// what it writes there. While it runs, a request to stop (a signal noted by
-// the caller) is looked at every tenth of a second: the child is then sent
-// SIGTERM, its output no longer read, and it is waited for; a second request
-// while waiting sends SIGKILL.
+// path as given, no shell) in a process group of its own: its standard input
+// is /dev/null, its standard error is ours, and a pipe brings back what it
+// writes on its descriptor 3 (or on its standard output, for a probe; the
+// other one is /dev/null).
+//
+// The run ends, and the whole group with it (SIGTERM, then SIGKILL after a
+// grace period), when a stop is requested (Interruption), when it takes
+// longer than its time limit, or when it writes more than outputLimit. Once
+// the child itself has exited, what it wrote is taken and nothing more is
+// waited for: processes it left behind (holding the pipe open, say) are
+// ended as well. Every process of the group is reaped or ended before the
+// constructor returns.
 class ChildRun {
 public:
-   // At most this much is taken from descriptor 3; a child that writes more
-   // is stopped.
+   // At most this much is taken from the pipe; a child that writes more is
+   // stopped.
    static constexpr std::size_t outputLimit = 1 << 20;
 
-   // `stop` becomes non-zero when the run is to be abandoned.
-   ChildRun(const std::string& program, const std::vector<std::string>& arguments,
-            const volatile std::sig_atomic_t& stop) {
-      int channel[2];
-      if (pipe2(channel, O_CLOEXEC) != 0) {
-         failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+   // How long a group has between SIGTERM and SIGKILL.
+   static constexpr double grace = 2;
+
+   // Where the child's output comes from.
+   enum Channel { descriptor3, standardOutput };
+
+   // `limit` in seconds; 0 for none.
+   ChildRun(const std::string& program, const std::vector<std::string>& arguments, double limit,
+            Channel channel = descriptor3) {
+      const auto began = std::chrono::steady_clock::now();
+      // Orphans of the group become ours, so that they are reaped here.
+      prctl(PR_SET_CHILD_SUBREAPER, 1);
+      int data[2], exec[2];
+      if (pipe2(data, O_CLOEXEC) != 0) {
+         failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
+         unstarted = true;
+         return;
+      }
+      if (pipe2(exec, O_CLOEXEC) != 0) {
+         failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
+         unstarted = true;
+         close(data[0]);
+         close(data[1]);
          return;
       }
       std::vector<char*> argv;
@@ -42,27 +69,39 @@ public:
       for (const std::string& argument : arguments)
          argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
-      const pid_t child = fork();
+      child = fork();
       if (child < 0) {
-         failure = std::string("cannot start it: ") + std::strerror(errno);
-         close(channel[0]);
-         close(channel[1]);
+         failure = std::string("cannot be started: ") + std::strerror(errno);
+         unstarted = true;
+         for (const int fd : {data[0], data[1], exec[0], exec[1]})
+            close(fd);
          return;
       }
       if (child == 0)
-         start(program, argv, channel[1]);
-      close(channel[1]);
-      collect(channel[0], child, stop);
-      close(channel[0]);
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0) {
-         if (errno != EINTR) {
-            failure = std::string("cannot wait for it: ") + std::strerror(errno);
-            return;
-         }
-         if (stop != 0)
-            kill(child, SIGKILL);
+         start(program, argv, data[1], exec[1], channel);
+      // Both sides set the group, so that it exists whichever runs first.
+      setpgid(child, child);
+      Interruption::guard(child);
+      close(data[1]);
+      close(exec[1]);
+      // Nothing comes through this pipe unless exec fails: then its errno.
+      int reason = 0;
+      ssize_t got;
+      while ((got = read(exec[0], &reason, sizeof reason)) < 0 && errno == EINTR) {
       }
+      close(exec[0]);
+      if (got == static_cast<ssize_t>(sizeof reason)) {
+         failure = std::string("cannot be started: ") + std::strerror(reason);
+         unstarted = true;
+         close(data[0]);
+         endGroup(false);
+         Interruption::guard(0);
+         return;
+      }
+      collect(data[0], limit, began);
+      close(data[0]);
+      Interruption::guard(0);
+      took = since(began);
       if (!failure.empty())
          return;
       if (WIFSIGNALED(status))
@@ -76,64 +115,183 @@ public:
    // wrong, as the end of a sentence naming it ("exited with status 1").
    const std::string& error() const { return failure; }
 
-   // What it wrote to descriptor 3.
+   // Whether the program could not be started at all (no such file, not
+   // executable).
+   bool notStarted() const { return unstarted; }
+
+   // Whether the run was ended because a stop was requested.
+   bool stopped() const { return interrupted; }
+
+   // Whether the run was ended at its time limit.
+   bool timedOut() const { return late; }
+
+   // Whether the child exited but left processes of its group running, which
+   // were then ended.
+   bool leftProcesses() const { return leftovers; }
+
+   // What it wrote.
    const std::string& output() const { return written; }
 
+   // How long the run took, in seconds.
+   double duration() const { return took; }
+
 private:
-   [[noreturn]] static void start(const std::string& program, std::vector<char*>& argv,
-                                  int channel) {
+   [[noreturn]] static void start(const std::string& program, std::vector<char*>& argv, int channel,
+                                  int exec, Channel to) {
+      setpgid(0, 0);
+      // As the parent has them: a signal that it ignores would be ignored
+      // by the child too.
+      for (const int signal : {SIGINT, SIGTERM, SIGPIPE})
+         ::signal(signal, SIG_DFL);
       const int nothing = open("/dev/null", O_RDWR);
-      if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0 || dup2(nothing, STDOUT_FILENO) < 0)
-         _exit(127);
-      // dup2 leaves the copy open across exec; a pipe already on 3 must be
-      // told so itself.
-      if (channel == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(channel, 3) < 0)
-         _exit(127);
+      const int target = to == descriptor3 ? 3 : STDOUT_FILENO;
+      const int other = to == descriptor3 ? STDOUT_FILENO : 3;
+      if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0 || dup2(nothing, other) < 0)
+         fail(exec);
+      // dup2 leaves the copy open across exec; a pipe already on the target
+      // must be told so itself.
+      if (channel == target ? fcntl(target, F_SETFD, 0) < 0 : dup2(channel, target) < 0)
+         fail(exec);
+      if (to == standardOutput)
+         close(3);
       execv(program.c_str(), argv.data());
-      const std::string message =
-          "vecsum-report compare: cannot run " + program + ": " + std::strerror(errno) + "\n";
-      if (write(STDERR_FILENO, message.data(), message.size()) < 0)
+      fail(exec);
+   }
+
+   [[noreturn]] static void fail(int exec) {
+      const int reason = errno;
+      if (write(exec, &reason, sizeof reason) < 0)
          _exit(127);
       _exit(127);
    }
 
-   void collect(int from, pid_t child, const volatile std::sig_atomic_t& stop) {
-      char buffer[8192];
+   static double since(std::chrono::steady_clock::time_point began) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+   }
+
+   // Reaps the child if it has exited; true once it has.
+   bool reaped(bool block) {
+      if (exited)
+         return true;
+      int got = 0;
+      pid_t pid;
+      while ((pid = waitpid(child, &got, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+      }
+      if (pid == child) {
+         exited = true;
+         status = got;
+      }
+      return exited;
+   }
+
+   // Whether any process of the child's group still exists, reaping those
+   // that have ended and are ours.
+   bool groupAlive() {
+      reaped(false);
+      int ignored = 0;
+      while (waitpid(-child, &ignored, WNOHANG) > 0) {
+      }
+      return kill(-child, 0) == 0;
+   }
+
+   // Ends every process of the group: SIGTERM, SIGKILL after the grace period
+   // (at once when `gently` is false), each reaped.
+   void endGroup(bool gently) {
+      if (!groupAlive())
+         return;
+      kill(-child, gently ? SIGTERM : SIGKILL);
+      const auto sent = std::chrono::steady_clock::now();
+      bool killed = !gently;
+      while (groupAlive()) {
+         if (!killed && since(sent) > grace) {
+            kill(-child, SIGKILL);
+            killed = true;
+         }
+         poll(nullptr, 0, 10);
+      }
+      reaped(true);
+   }
+
+   void stop(std::string why) {
+      failure = std::move(why);
+      endGroup(true);
+   }
+
+   // Takes what the child writes until it exits (or has to be stopped).
+   void collect(int from, double limit, std::chrono::steady_clock::time_point began) {
+      fcntl(from, F_SETFL, fcntl(from, F_GETFL) | O_NONBLOCK);
+      bool open = true;
       for (;;) {
-         if (stop != 0) {
-            failure = "was stopped";
-            kill(child, SIGTERM);
+         if (Interruption::requested()) {
+            interrupted = true;
+            return stop("was stopped");
+         }
+         if (limit > 0 && since(began) > limit) {
+            late = true;
+            return stop("did not finish within its time limit of " + seconds(limit) +
+                        " (--time-limit); it was ended");
+         }
+         const bool done = reaped(false);
+         if (open && !take(from, open))
+            return;
+         if (done) {
+            // Whatever is still in the pipe was written before the exit;
+            // who keeps the pipe open now is not the child.
+            leftovers = groupAlive();
+            endGroup(true);
             return;
          }
          pollfd ready{from, POLLIN, 0};
-         const int events = poll(&ready, 1, 100);
-         if (events < 0 && errno != EINTR) {
-            failure = std::string("cannot be read from: ") + std::strerror(errno);
-            kill(child, SIGKILL);
-            return;
-         }
-         if (events <= 0)
-            continue;
+         if (open)
+            poll(&ready, 1, 50);
+         else
+            poll(nullptr, 0, 50);
+      }
+   }
+
+   // Reads what the pipe holds now; false when the child must be stopped.
+   // `open` becomes false at the end of the pipe.
+   bool take(int from, bool& open) {
+      char buffer[8192];
+      for (;;) {
          const ssize_t got = read(from, buffer, sizeof buffer);
          if (got < 0 && errno == EINTR)
             continue;
+         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
          if (got < 0) {
-            failure = std::string("cannot be read from: ") + std::strerror(errno);
-            kill(child, SIGKILL);
-            return;
+            stop(std::string("cannot be read from: ") + std::strerror(errno));
+            return false;
          }
-         if (got == 0)
-            return;
+         if (got == 0) {
+            open = false;
+            return true;
+         }
          written.append(buffer, static_cast<std::size_t>(got));
          if (written.size() > outputLimit) {
-            failure = "wrote more than " + std::to_string(outputLimit) +
-                      " bytes of readings, far more than one run";
-            kill(child, SIGKILL);
-            return;
+            stop("wrote more than " + std::to_string(outputLimit) +
+                 " bytes of readings, far more than one run");
+            return false;
          }
       }
    }
 
+   static std::string seconds(double value) {
+      std::string text = std::to_string(value);
+      text.erase(text.find_last_not_of('0') + 1);
+      if (text.back() == '.')
+         text.pop_back();
+      return text + " s";
+   }
+
+   pid_t child = -1;
+   int status = 0;
+   bool exited = false;
+   bool unstarted = false;
+   bool interrupted = false;
+   bool late = false;
+   bool leftovers = false;
+   double took = 0;
    std::string written;
    std::string failure;
 };

@@ -9,41 +9,52 @@
 namespace vecsum {
 namespace {
 
-// One line on standard error, rewritten at the start of every run: which
-// run, the time elapsed and an estimate of the time left. Silent unless
-// standard error is a terminal.
+// The progress of a series of runs on standard error: which run, the time
+// elapsed and an estimate of the time left, at the start of every run.
+// Silent unless standard error is a terminal. One clock (the steady clock
+// from construction) for every tool that takes runs.
 class Progress {
 public:
-   explicit Progress(int runs)
+   // `ownLines`: every run on a line of its own (for runs of children, whose
+   // own progress line on the same terminal rewrites and clears the line it
+   // is on); otherwise one line rewritten in place.
+   explicit Progress(int runs, bool ownLines = false)
        : runs(runs)
+       , ownLines(ownLines)
        , shown(isatty(STDERR_FILENO) == 1) {}
 
-   // Run `run` (counted from 1) begins.
-   void begin(int run) {
+   // Run `run` (counted from 1) begins; `what`, if given, is shown with it
+   // ("run 3 of 8 (new), ...").
+   void begin(int run, const std::string& what = "") {
       if (!shown)
          return;
       const double elapsed = seconds();
-      std::string line = "run " + std::to_string(run) + " of " + std::to_string(runs) + ", " +
-                         clock(elapsed) + " elapsed";
+      std::string line = "run " + std::to_string(run) + " of " + std::to_string(runs) +
+                         (what.empty() ? "" : " (" + what + ")") + ", " + clock(elapsed) +
+                         " elapsed";
       if (run > 1)
          line += ", about " + clock(elapsed / (run - 1) * (runs - run + 1)) + " left";
-      std::fprintf(stderr, "\r%-60s", line.c_str());
+      if (ownLines)
+         std::fprintf(stderr, "%s\n", line.c_str());
+      else
+         std::fprintf(stderr, "\r%-60s", line.c_str());
       std::fflush(stderr);
    }
 
    // All runs are done: the line is cleared.
    void end() {
-      if (!shown)
+      if (!shown || ownLines)
          return;
       std::fprintf(stderr, "\r%-60s\r", "");
       std::fflush(stderr);
    }
 
-private:
+   // Seconds since construction.
    double seconds() const {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
    }
 
+   // "M:SS", the seconds rounded.
    static std::string clock(double seconds) {
       const long whole = static_cast<long>(seconds + 0.5);
       char text[32];
@@ -51,7 +62,9 @@ private:
       return text;
    }
 
+private:
    int runs;
+   bool ownLines;
    bool shown;
    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };

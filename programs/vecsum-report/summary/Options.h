@@ -17,8 +17,9 @@ public:
    static constexpr const char* usage =
        "usage: vecsum-report [--across KEY[,KEY]] [--json|--markdown|--gbench-json]\n"
        "                     [--svg FILE] [FILE...]\n"
-       "       vecsum-report --run N [--repetitions R] [--label NAME] [--save FILE]\n"
-       "                     [--json|--markdown|--gbench-json] [--svg FILE]\n"
+       "       vecsum-report --run N [--repetitions R] [--label NAME]\n"
+       "                     [--save FILE [--force]] [--json|--markdown|--gbench-json]\n"
+       "                     [--svg FILE]\n"
        "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
@@ -36,7 +37,10 @@ public:
        "  --label NAME     name the runs of --run (saved with them; runs of different\n"
        "                   labels are not pooled)\n"
        "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
-       "                   run as each finishes\n"
+       "                   run as each finishes; an existing FILE of saved readings\n"
+       "                   alike in processor, compiler, flags and repetitions gets\n"
+       "                   them after its own, any other existing FILE is refused\n"
+       "  --force          let --save replace what FILE holds\n"
        "  --across KEY[,KEY]\n"
        "                   pool runs that differ in processor, compiler, flags,\n"
        "                   repetitions, label or binary (refused otherwise)\n"
@@ -53,9 +57,9 @@ public:
        "\n"
        "Every file that --run writes to is opened before the first measurement. Ctrl-C\n"
        "(SIGINT) or SIGTERM during --run abandons the run in progress; the finished\n"
-       "runs stay saved and are summarised. Exit status 0; 1 when a file cannot be\n"
-       "written; 2 for a wrong command line or input; 130 or 143 after SIGINT or\n"
-       "SIGTERM.\n";
+       "runs stay saved and are summarised; a second signal ends at once. Exit status\n"
+       "0; 1 when a file cannot be written; 2 for a wrong command line or input, or a\n"
+       "--save FILE refused; 130 or 143 after SIGINT or SIGTERM.\n";
 
    // What --label, --base-label and --new-label take.
    static constexpr const char* labelRule =
@@ -67,6 +71,7 @@ public:
    std::string save;
    std::string svg;
    bool json = false;
+   bool force = false;
    bool markdown = false;
    bool gbenchJson = false;
    std::vector<std::string> files;
@@ -82,6 +87,7 @@ public:
       line.text("--save", "a file name", save);
       line.text("--svg", "a file name", svg);
       line.flag("--json", json);
+      line.flag("--force", force);
       line.flag("--markdown", markdown);
       line.flag("--gbench-json", gbenchJson);
       line.text("--label", "a name", label);
@@ -103,6 +109,8 @@ public:
                               ", separated by commas, found " + Format::excerpt(*wrong));
       if (runs == 0 && (line.has("--save") || line.has("--repetitions")))
          return line.wrong("--save and --repetitions go with --run");
+      if (force && save.empty())
+         return line.wrong("--force goes with --save");
       if (runs > 0 && !files.empty())
          return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
       if (json + markdown + gbenchJson > 1)

@@ -1101,10 +1101,17 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
         "--run needs a whole number from 1 to 1000, found \"0\""},
        {{"--speed", "base.txt", "base.txt"}, "unknown option \"--speed\""},
        {{"-", "-"}, "BASE and NEW cannot both be standard input (-)"},
-       {{"--run", "2", "--base", "x", "--new", "y", "--save-base", "r.txt", "--save-new", "r.txt"},
+       {{"--run", "4", "--base", "x", "--new", "y", "--save-base", "r.txt", "--save-new", "r.txt"},
         "--save-base and --save-new name one file, \"r.txt\""},
-       {{"--run", "2", "--base", "x", "--new", "y", "--save-new", "r.txt", "--svg", "r.txt"},
+       {{"--run", "4", "--base", "x", "--new", "y", "--save-new", "r.txt", "--svg", "r.txt"},
         "--save-new and --svg name one file, \"r.txt\""},
+       // Fewer runs than a verdict needs, known before anything runs.
+       {{"--run", "3", "--base", "x", "--new", "y"},
+        "--run 3 is too few: a verdict needs at least 4 runs a side at --alpha 0.05"},
+       {{"--run", "4", "--alpha", "0.01", "--base", "x", "--new", "y"},
+        "--run 4 is too few: a verdict needs at least 5 runs a side at --alpha 0.01"},
+       {{"--force", "base.txt", "base.txt"}, "--force goes with --run"},
+       {{"--time-limit", "5", "base.txt", "base.txt"}, "--time-limit goes with --run"},
    };
    for (const Case& c : cases) {
       std::vector<std::string> command = {VECSUM_REPORT, "compare"};

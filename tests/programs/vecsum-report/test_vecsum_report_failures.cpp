@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,7 +129,7 @@ TEST(VecsumReportFailures, AWrongCommandLineIsNamedInOneLine) {
       const std::string name = programName(wrong.program);
       EXPECT_EQ(run.status, 2) << name << ' ' << wrong.message;
       EXPECT_EQ(run.out, "") << name << ' ' << wrong.message;
-      EXPECT_EQ(run.err, name + ": " + wrong.message + "; try --help\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err), name + ": " + wrong.message + "; try --help\n");
    }
 }
 
@@ -142,14 +143,14 @@ TEST(VecsumReportFailures, HelpAndVersionOnStandardOutput) {
             command.insert(command.end(), arguments.begin(), arguments.end());
             const ProgramRun run(command);
             EXPECT_EQ(run.status, 0) << name << ' ' << help;
-            EXPECT_EQ(run.err, "") << name << ' ' << help;
+            EXPECT_EQ(Samples::withoutWarnings(run.err), "") << name << ' ' << help;
             EXPECT_EQ(run.out.rfind("usage: " + name + " [", 0), 0u) << run.out;
             EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
          }
       }
       const ProgramRun version({program, "--version"});
       EXPECT_EQ(version.status, 0);
-      EXPECT_EQ(version.err, "");
+      EXPECT_EQ(Samples::withoutWarnings(version.err), "");
       EXPECT_EQ(version.out, name + " " + ZKR_VERSION + "\n");
    }
 }
@@ -173,7 +174,8 @@ TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
       const std::string name =
           programName(arguments.front()) + (arguments[1] == "compare" ? " compare" : "");
       EXPECT_EQ(run.status, 1) << name << ' ' << arguments[1];
-      EXPECT_EQ(run.err, name + ": cannot write standard output: No space left on device\n")
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                name + ": cannot write standard output: No space left on device\n")
           << arguments[1];
    }
 }
@@ -183,12 +185,14 @@ TEST(VecsumReportFailures, ADirectoryAsInputIsNamedAsOne) {
    const ProgramRun named({VECSUM_REPORT, scratch.path()});
    EXPECT_EQ(named.status, 2);
    EXPECT_EQ(named.out, "");
-   EXPECT_EQ(named.err, "vecsum-report: cannot read " + scratch.path() + ": it is a directory\n");
+   EXPECT_EQ(Samples::withoutWarnings(named.err),
+             "vecsum-report: cannot read " + scratch.path() + ": it is a directory\n");
 
    const ProgramRun input(shell("exec \"$0\" < \"$1\"", VECSUM_REPORT, {scratch.path()}));
    EXPECT_EQ(input.status, 2);
    EXPECT_EQ(input.out, "");
-   EXPECT_EQ(input.err, "vecsum-report: cannot read standard input: it is a directory\n");
+   EXPECT_EQ(Samples::withoutWarnings(input.err),
+             "vecsum-report: cannot read standard input: it is a directory\n");
 }
 
 TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirst) {
@@ -199,11 +203,12 @@ TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirs
    const struct {
       Command arguments;
       const char* file;
-   } cases[] = {{{"--save", "/nonexistent/dir/runs.txt"}, "/nonexistent/dir/runs.txt"},
-                {{"--svg", "/nonexistent/dir/chart.svg"}, "/nonexistent/dir/chart.svg"},
-                {{"--save", "new.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
-                {{"--save", "old.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
-                {{"--save", "."}, "."}};
+   } cases[] = {
+       {{"--save", "/nonexistent/dir/runs.txt"}, "/nonexistent/dir/runs.txt"},
+       {{"--svg", "/nonexistent/dir/chart.svg"}, "/nonexistent/dir/chart.svg"},
+       {{"--save", "new.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
+       {{"--save", "old.txt", "--force", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
+       {{"--save", "."}, "."}};
    for (const auto& wrong : cases) {
       Command command = {VECSUM_REPORT, "--run", "5"};
       command.insert(command.end(), wrong.arguments.begin(), wrong.arguments.end());
@@ -262,9 +267,9 @@ TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
 TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
    ScratchDirectory scratch;
    scratch.write("saved.txt", std::string(100000, 'x') + "\n");
-   // Over an existing file: it holds the new runs only.
+   // Over an existing file, with --force: it holds the new runs only.
    const ProgramRun file(
-       {VECSUM_REPORT, "--run", "2", "--repetitions", "10", "--save", "saved.txt"}, "",
+       {VECSUM_REPORT, "--run", "2", "--repetitions", "10", "--save", "saved.txt", "--force"}, "",
        scratch.path());
    ASSERT_EQ(file.status, 0) << file.err;
    const std::string saved = scratch.read("saved.txt");
@@ -331,13 +336,23 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
 
 TEST(VecsumReportFailures, AnInterruptionBeforeTheFirstRunEndsLeavesNoFile) {
    ScratchDirectory scratch;
+   std::error_code ec;
    const std::string file = scratch.path("runs.txt");
    // A run of 200000 repetitions takes seconds; the signal comes as soon as
-   // the file is there, and so the signal is caught.
+   // both files are open (as yet without a name), and so the signal is
+   // caught.
+   const auto open = [&](pid_t child) {
+      int files = 0;
+      const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+      for (const auto& entry : std::filesystem::directory_iterator(fds, ec))
+         if (std::filesystem::read_symlink(entry.path(), ec).string().rfind(scratch.path(), 0) == 0)
+            ++files;
+      return files == 2;
+   };
    const ProgramRun run({VECSUM_REPORT, "--run", "2", "--repetitions", "200000", "--save", file,
                          "--svg", "chart.svg"},
                         "", scratch.path(), [&](pid_t child) {
-                           waitFor([&] { return std::ifstream(scratch.path("chart.svg")).good(); });
+                           waitFor([&] { return open(child); });
                            kill(child, SIGINT);
                         });
    EXPECT_EQ(run.status, 130);
@@ -371,13 +386,14 @@ TEST(VecsumReportFailures, ATerminalOnStandardInputGetsAHint) {
    close(slave);
    close(master);
    EXPECT_EQ(run.status, 0) << run.err;
-   EXPECT_EQ(run.err, "vecsum-report: reading reports or saved readings from standard input (the "
-                      "terminal); end with Ctrl-D, or see --help\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report: reading reports or saved readings from standard input (the "
+             "terminal); end with Ctrl-D, or see --help\n");
    expectSummary(run.out);
 
    // No hint when standard input is not a terminal.
    const ProgramRun piped({VECSUM_REPORT}, Samples::report(Samples::plain()));
-   EXPECT_EQ(piped.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(piped.err), "");
 }
 
 } // namespace

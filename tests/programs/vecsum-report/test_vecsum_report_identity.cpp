@@ -402,17 +402,20 @@ TEST(VecsumReportIdentity, CompareRunLabelsEachSideAndTellsOldChildrenTheirBinar
    ScratchDirectory scratch;
    Draws draws(41);
    // Stand-ins for two builds that save no host or binary, as builds before
-   // these lines did: each call writes a run of its own.
+   // these lines did: each call writes a run of its own (and --version is
+   // answered as vecsum-report does).
    for (const char* name : {"base", "new"}) {
-      std::string body = "#!/bin/sh\nn=$(( $(cat " + std::string(name) +
-                         ".count 2>/dev/null || echo 0) + 1 ))\necho $n > " + name + ".count\n";
+      std::string body = "#!/bin/sh\n[ \"$1\" = --version ] && { echo 'vecsum-report 0.1.0'; exit "
+                         "0; }\nn=$(( $(cat " +
+                         std::string(name) + ".count 2>/dev/null || echo 0) + 1 ))\necho $n > " +
+                         name + ".count\n";
       for (int call = 1; call <= 4; ++call)
          scratch.write(std::string(name) + std::to_string(call) + ".txt",
                        saved(draws.runs(1, 0.01, -1, -1, -1, 1, false, 7)));
       body += "cat " + std::string(name) + "$n.txt >&3\n";
       chmod(scratch.write(name, body).c_str(), 0755);
    }
-   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                          "./base", "--new", "./new", "--base-label", "before", "--new-label",
                          "after", "--save-base", "b.txt", "--save-new", "n.txt"},
                         "", scratch.path());
@@ -424,7 +427,7 @@ TEST(VecsumReportIdentity, CompareRunLabelsEachSideAndTellsOldChildrenTheirBinar
    const char* const labels[] = {"before", "after"};
    for (int side = 0; side < 2; ++side) {
       const std::vector<Readings> runs = Samples::readBack(scratch.read(files[side]));
-      ASSERT_EQ(runs.size(), 2u);
+      ASSERT_EQ(runs.size(), 4u);
       const Context::Binary program = Context::binary(scratch.path(names[side]));
       for (const Readings& r : runs) {
          EXPECT_EQ(r.label, labels[side]);

@@ -73,7 +73,7 @@ TEST(VecsumReportInput, SavedReadingsReadBackBitForBit) {
    // Values whose last bits a short decimal would lose: whole numbers of
    // cycles up to the largest count of the time-stamp counter, and seconds.
    const long double cycles[] = {
-       18446744073709551615.0L, 0x1p63L + 1, 12345678901.0L, 1, 0, 9007199254740993.0L, 3};
+       18446744073709551615.0L, 0x1p63L + 1, 12345678901.0L, 1, 2, 9007199254740993.0L, 3};
    const long double seconds[] = {
        1.0L / 3, 1 + 0x1p-63L, static_cast<long double>(0.1), 2.5e-7L, 0, 123456.789L, 1e-300L};
    std::vector<Readings> runs(2, Samples::perElement(7, 1, 1));
@@ -155,7 +155,8 @@ std::function<std::string()> savedTaken(const std::string& taken) {
 }
 
 #define CYCLES                                                                                     \
-   "damaged.txt:9: expected cycles as a decimal whole number after \"1\\t2\\tdynamic "             \
+   "damaged.txt:9: expected cycles as a decimal whole number from 1 to 2^64 - 1 after "            \
+   "\"1\\t2\\tdynamic "                                                                            \
    "vectors\\t10\\t\", found "
 #define SECONDS                                                                                    \
    "damaged.txt:9: expected CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after "    \
@@ -220,15 +221,21 @@ const Damage damages[] = {
      "damaged.txt:3: " START ", found end of input"},
     {"a line of a million characters",
      [] { return "CPU cycles" + std::string(1000000, '#') + "\n"; },
-     "damaged.txt:1: " START ", found \"CPU cycles##############################\"…"},
+     "damaged.txt:1: expected a line of at most 4096 bytes, found a longer line"},
     {"a cell of a million digits", report([](Lines& l) { l[4] += std::string(1000000, '7'); }),
+     "damaged.txt:5: expected a line of at most 4096 bytes, found a longer line"},
+    {"a cell of a thousand digits", report([](Lines& l) { l[4] += std::string(1000, '7'); }),
      "damaged.txt:5: " READING "\"5000\" of \"overloaded ops.\", found "
      "\"2e+0677777777777777777777777777777777777\"…"},
+    {"a NUL byte", report([](Lines& l) { l[3][2] = '\0'; }),
+     "damaged.txt:4: expected text, found the byte 0x00 (not text) in column 3"},
+    {"binary input", [] { return std::string(100000, '\0'); },
+     "damaged.txt:1: expected text, found the byte 0x00 (not text) in column 1"},
     {"Windows line ends", report([](Lines& l) {
         for (std::string& line : l)
            line += '\r';
      }),
-     "damaged.txt:1: " START ", found \"CPU cycles\\r\""},
+     "damaged.txt:1: expected text, found the byte 0x0d (not text) in column 11"},
     {"a second report cut short", report([](Lines& l) {
         const Lines first = l;
         l.insert(l.end(), first.begin(), first.begin() + 20);
@@ -354,7 +361,7 @@ TEST(VecsumReportInput, SavedNumbersAtTheEdgesOfWhatIsAccepted) {
       long double cycles;
       long double seconds;
    };
-   const Accepted accepted[] = {{"0\t0", 0, 0},
+   const Accepted accepted[] = {{"1\t0", 1, 0},
                                 {"18446744073709551615\t12", 18446744073709551615.0L, 12},
                                 {"7\t2.5e-07", 7, 2.5e-7L},
                                 {"7\t4.5E+00", 7, 4.5L},
@@ -372,6 +379,75 @@ TEST(VecsumReportInput, SavedNumbersAtTheEdgesOfWhatIsAccepted) {
       EXPECT_EQ(runs[0].results.cycles[0][0][0], cell.cycles) << cell.cells;
       EXPECT_EQ(runs[0].results.cpuTime[0][0][0], cell.seconds) << cell.cells;
    }
+}
+
+// One rule for cycles in both readers: whole numbers from 1 to 2^64 - 1.
+// What a report may hold can be saved and read back; anything else is
+// refused with its line, wherever it enters.
+TEST(VecsumReportInput, CyclesAreWholeNumbersFrom1To2To64Minus1InBothReaders) {
+   struct Case {
+      const char* report; // a cell of the cycles table of a report
+      const char* saved;  // the same as saved cycles
+      bool accepted;
+   };
+   const Case cases[] = {
+       {"1", "1", true},
+       {"9.5e+06", "9500000", true},
+       {"1.8e+19", "18000000000000000000", true},
+       {"0", "0", false},
+       {"0.5", "0.5", false},
+       {"1.9e+19", "18446744073709551616", false},
+       {"9.7e+40", "97000000000000000000000000000000000000000", false},
+   };
+   for (const Case& c : cases) {
+      Lines report = Samples::lines(Samples::report(Samples::plain()));
+      // Line 4: the first row of the cycles table of the first sum.
+      const std::string label = report[3].substr(0, report[3].find('\t'));
+      report[3] =
+          label + "\t" + c.report + report[3].substr(report[3].find('\t', label.size() + 1));
+      std::istringstream in(Samples::joined(report));
+      std::vector<Readings> runs;
+      const auto error = ReadingsReader().read(in, "r.txt", runs);
+      EXPECT_EQ(!error, c.accepted) << c.report << (error ? error->message() : "");
+      if (error) {
+         EXPECT_EQ(error->line, 4) << error->message();
+      }
+
+      Lines saved = savedLines();
+      saved[8] = std::string("1\t2\tdynamic vectors\t10\t") + c.saved + "\t0.5";
+      std::istringstream savedIn(Samples::joined(saved));
+      runs.clear();
+      const auto savedError = ReadingsReader().read(savedIn, "s.txt", runs);
+      EXPECT_EQ(!savedError, c.accepted) << c.saved;
+      if (savedError) {
+         EXPECT_EQ(savedError->message(),
+                   "s.txt:9: expected cycles as a decimal whole number from 1 to 2^64 - 1 after "
+                   "\"1\\t2\\tdynamic vectors\\t10\\t\", found " +
+                       Format::excerpt(c.saved));
+      }
+   }
+}
+
+// A line is never held longer than the limit: a line of any length is
+// refused after the limit's bytes are read, whatever follows.
+TEST(VecsumReportInput, AnOverLongLineIsRefusedAfterTheLimit) {
+   // A stream that makes up its bytes as they are read, and counts them.
+   struct Endless : std::streambuf {
+      std::size_t given = 0;
+      char byte = 'x';
+      int_type underflow() override {
+         setg(&byte, &byte, &byte + 1);
+         ++given;
+         return byte;
+      }
+   } endless;
+   std::istream in(&endless);
+   std::vector<Readings> runs;
+   const auto error = ReadingsReader().read(in, "endless", runs);
+   ASSERT_TRUE(error);
+   EXPECT_EQ(error->message(),
+             "endless:1: expected a line of at most 4096 bytes, found a longer line");
+   EXPECT_LE(endless.given, ReadingsReader::maxLine + 1);
 }
 
 } // namespace

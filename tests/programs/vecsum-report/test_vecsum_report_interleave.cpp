@@ -24,12 +24,14 @@ namespace {
 using namespace vecsum;
 using Command = std::vector<std::string>;
 
-// A script `name` in `scratch` that logs "name ARGUMENTS" to calls.log,
-// counts its calls in name.count, and then runs `body` (with $n its call
-// number, from 1). By default it writes the run in name-run.txt to fd 3.
+// A script `name` in `scratch` that answers --version as vecsum-report does,
+// and otherwise logs "name ARGUMENTS" to calls.log, counts its calls in
+// name.count, and then runs `body` (with $n its call number, from 1). By
+// default it writes the run in name-run.txt to fd 3.
 std::string script(const ScratchDirectory& scratch, const std::string& name,
                    const std::string& body = "cat NAME-run.txt >&3") {
    std::string text = "#!/bin/sh\n"
+                      "[ \"$1\" = --version ] && { echo 'vecsum-report 0.1.0'; exit 0; }\n"
                       "echo \"NAME $*\" >> calls.log\n"
                       "n=$(( $(cat NAME.count 2>/dev/null || echo 0) + 1 ))\n"
                       "echo $n > NAME.count\n" +
@@ -110,28 +112,28 @@ TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
    // Turns: base 1, new 1, new 2 (fails): one run of each side is kept.
    const Case cases[] = {
        {"dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3",
-        "the new program ./dies (its run 2 of 3) exited with status 1"},
+        "the new program ./dies (its run 2 of 4) exited with status 1"},
        {"killed", "[ $n -eq 2 ] && kill -9 $$\ncat killed-run.txt >&3",
-        "the new program ./killed (its run 2 of 3) was killed by signal 9 (Killed)"},
+        "the new program ./killed (its run 2 of 4) was killed by signal 9 (Killed)"},
        {"junk", "[ $n -eq 2 ] && { echo 'not readings' >&3; exit 0; }\ncat junk-run.txt >&3",
-        "the new program ./junk (its run 2 of 3) wrote readings that cannot be read: its "
+        "the new program ./junk (its run 2 of 4) wrote readings that cannot be read: its "
         "readings:1: expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings "
         "1\" (the start of saved readings), found \"not readings\""},
        {"silent", "[ $n -eq 2 ] && exit 0\ncat silent-run.txt >&3",
-        "the new program ./silent (its run 2 of 3) wrote readings that cannot be read: its "
+        "the new program ./silent (its run 2 of 4) wrote readings that cannot be read: its "
         "readings:1: expected \"CPU cycles\" (the start of a report) or \"vecsum-report readings "
         "1\" (the start of saved readings), found end of input"},
        {"bad", "[ $n -eq 2 ] && { cat bad-run.txt bad-run.txt >&3; exit 0; }\ncat bad-run.txt >&3",
-        "the new program ./bad (its run 2 of 3) wrote 2 runs, not one"},
+        "the new program ./bad (its run 2 of 4) wrote 2 runs, not one"},
        {"flood", "[ $n -eq 2 ] && exec yes >&3\ncat flood-run.txt >&3",
-        "the new program ./flood (its run 2 of 3) wrote more than 1048576 bytes of readings, far "
+        "the new program ./flood (its run 2 of 4) wrote more than 1048576 bytes of readings, far "
         "more than one run"},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;
       fixtures(scratch);
       const std::string base = script(scratch, "base"), fresh = script(scratch, c.name, c.body);
-      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "3", "--repetitions", "7", "--base",
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                             base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.name;
@@ -151,31 +153,31 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
    fixtures(scratch, 100);
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
    // Readings of 100 repetitions where 7 were asked for.
-   const ProgramRun wrong({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+   const ProgramRun wrong({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                            base, "--new", fresh},
                           "", scratch.path());
    EXPECT_EQ(wrong.status, 1);
    EXPECT_EQ(Samples::withoutWarnings(wrong.err),
-             "vecsum-report compare: the base program ./base (its run 1 of 2) wrote a "
+             "vecsum-report compare: the base program ./base (its run 1 of 4) wrote a "
              "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
-   // A program that cannot be started.
-   const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "2", "--base", "./nothing", "--new",
+   // A program that cannot be started: refused before anything runs.
+   const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "4", "--base", "./nothing", "--new",
                              fresh, "--save-new", "n.txt"},
                             "", scratch.path());
-   EXPECT_EQ(missing.status, 1);
+   EXPECT_EQ(missing.status, 2);
    EXPECT_EQ(Samples::withoutWarnings(missing.err),
-             "vecsum-report compare: cannot run ./nothing: No such file or directory\n"
-             "vecsum-report compare: the base program ./nothing (its run 1 of 2) "
-             "exited with status 127; kept: 0 base runs, 0 new runs\n");
+             "vecsum-report compare: cannot run the base program ./nothing: it "
+             "cannot be started: No such file or directory; no run taken\n");
+   EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good());
    // Runs kept without a file to keep them in are said to be lost.
    fixtures(scratch);
    const std::string dies = script(scratch, "dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3");
-   const ProgramRun unsaved({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+   const ProgramRun unsaved({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                              dies, "--new", fresh, "--save-new", "n.txt"},
                             "", scratch.path());
    EXPECT_EQ(unsaved.status, 1);
    EXPECT_EQ(Samples::withoutWarnings(unsaved.err),
-             "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
+             "vecsum-report compare: the base program ./dies (its run 2 of 4) exited "
              "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
              "runs in n.txt\n");
 }
@@ -196,8 +198,8 @@ TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
       const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
       // The other side, or the base, saved over a file that is there.
       const char* other = std::string(c.option) == "--save-base" ? "--save-new" : "--save-base";
-      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
-                            base, "--new", fresh, other, "old.txt", c.option, "nodir/x"},
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--force", other, "old.txt", c.option, "nodir/x"},
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.option;
       EXPECT_EQ(run.out, "") << c.option;
@@ -213,7 +215,7 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
    ScratchDirectory scratch;
    fixtures(scratch);
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
-   const Command runs = {"--run", "1", "--repetitions", "7", "--base", base, "--new", fresh};
+   const Command runs = {"--run", "4", "--repetitions", "7", "--base", base, "--new", fresh};
    for (const Command& inputs : {Command{"base-run.txt", "new-run.txt"}, runs}) {
       Command command = {VECSUM_REPORT, "compare", "--svg", "/dev/full"};
       command.insert(command.end(), inputs.begin(), inputs.end());
@@ -221,7 +223,9 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
       EXPECT_EQ(run.status, 1) << inputs.front();
       EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report compare: cannot write /dev/full: No space left on device\n");
-      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t1\t1\t"), std::string::npos)
+      const std::string runs = inputs.front() == "base-run.txt" ? "1" : "4";
+      EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t" + runs + "\t" + runs + "\t"),
+                std::string::npos)
           << inputs.front() << run.out;
    }
 }
@@ -229,8 +233,10 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
 TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
    // The new side's first run waits half a minute unless it is stopped,
    // and notes that it was. It says it is ready only once the sleep it
-   // stops has started.
-   const std::string body = "trap 'kill $!; echo stopped > stopped.log; exit 143' TERM\n"
+   // stops has started. The sleep, in the child's group, may have ended
+   // already.
+   const std::string body = "trap 'kill $! 2>/dev/null; echo stopped > stopped.log; exit 143' "
+                            "TERM\n"
                             "sleep 30 3>&- &\n"
                             "touch ready\n"
                             "wait\n";
@@ -240,7 +246,7 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
       const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
       bool started = false;
-      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "7", "--base",
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                             base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
                            "", scratch.path(), [&](pid_t child) {
                               started = waitFor(
@@ -252,7 +258,7 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       EXPECT_EQ(run.out, "") << name;
       EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report compare: interrupted by " + name +
-                    " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
+                    " while the new program ./new (its run 1 of 4) ran; kept: 1 base "
                     "run in b.txt, 0 new runs\n");
       EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
       EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
@@ -267,7 +273,7 @@ TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
    // The new build's readings name another compiler.
    const std::string body = "sed 's/^compiler\t.*/compiler\tOther 2.0/' new-run.txt >&3";
    const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
-   const Command command = {VECSUM_REPORT, "compare", "--run", "3",   "--repetitions", "7",
+   const Command command = {VECSUM_REPORT, "compare", "--run", "4",   "--repetitions", "7",
                             "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
    const ProgramRun refused(command, "", scratch.path());
    EXPECT_EQ(refused.status, 2);
@@ -291,15 +297,238 @@ TEST(VecsumInterleave, RealBuildsAsChildren) {
    // vecsum-report itself on both sides, with very short runs: what the pipe
    // brings back is a whole run of saved readings.
    ScratchDirectory scratch;
-   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "2", "--repetitions", "20", "--base",
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "20", "--base",
                          VECSUM_REPORT, "--new", VECSUM_REPORT, "--save-base", "b.txt"},
                         "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(Samples::withoutWarnings(run.err), "");
    EXPECT_NE(run.out.find("# repetitions: 20\n"), std::string::npos) << run.out;
    EXPECT_NE(run.out.find("# across: none\n"), std::string::npos);
-   EXPECT_NE(run.out.find("\tunsure\t"), std::string::npos);
-   EXPECT_EQ(runsIn(scratch, "b.txt"), 2u);
+   EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t4\t4\t"), std::string::npos);
+   EXPECT_EQ(runsIn(scratch, "b.txt"), 4u);
+}
+
+// Whether the process `pid` has ended: gone, or a zombie that nobody has
+// reaped yet.
+bool ended(const std::string& pidText) {
+   if (pidText.empty())
+      return false;
+   const pid_t pid = std::stoi(pidText);
+   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   std::string line;
+   if (!std::getline(stat, line))
+      return true;
+   const std::string::size_type close = line.rfind(')');
+   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// The pids that a script wrote, one a line, into `file`.
+std::vector<std::string> pids(const ScratchDirectory& scratch, const std::string& file) {
+   return Samples::lines(scratch.read(file));
+}
+
+TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
+   struct Case {
+      const char* name;
+      const char* body;  // of the new side's script, from its first run on
+      const char* limit; // --time-limit
+      const char* message;
+      int status;
+   };
+   // Every script notes the pids of what it starts in NAME.pids; each must
+   // be gone when the comparison ends.
+   const Case cases[] = {
+       {"closes", "echo $$ >> closes.pids\nexec 3>&-\nsleep 1000 & echo $! >> closes.pids\nwait",
+        "0.5",
+        "the new program ./closes (its run 1 of 4) did not finish within its time limit of "
+        "0.5 s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
+        1},
+       {"hangs", "echo $$ >> hangs.pids\nsleep 1000 & echo $! >> hangs.pids\nwait", "0.5",
+        "the new program ./hangs (its run 1 of 4) did not finish within its time limit of 0.5 "
+        "s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
+        1},
+       // Ignores SIGTERM, and so does what it starts: SIGKILL after the
+       // grace period.
+       {"stubborn",
+        "trap '' TERM\necho $$ >> stubborn.pids\nsleep 1000 & echo $! >> stubborn.pids\n"
+        "while :; do wait; done",
+        "0.5",
+        "the new program ./stubborn (its run 1 of 4) did not finish within its time limit of "
+        "0.5 s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
+        1},
+       // Exits with its readings but leaves a grandchild that holds fd 3:
+       // the readings count, the grandchild is ended.
+       {"leaves", "cat leaves-run.txt >&3\n(sleep 1000 & echo $! >> leaves.pids)\nexit 0", "1000",
+        "", 0},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      scratch.write(std::string(c.name) + "-run.txt", scratch.read("new-run.txt"));
+      const std::string base = script(scratch, "base"), fresh = script(scratch, c.name, c.body);
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7",
+                            "--time-limit", c.limit, "--base", base, "--new", fresh, "--save-base",
+                            "b.txt", "--save-new", "n.txt"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, c.status) << c.name << run.err;
+      if (c.status == 0) {
+         std::string expected;
+         for (int number = 1; number <= 4; ++number)
+            expected += "vecsum-report compare: the new program ./leaves (its run " +
+                        std::to_string(number) +
+                        " of 4) left processes running after its exit; they were ended\n";
+         EXPECT_EQ(Samples::withoutWarnings(run.err), expected);
+         EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
+         EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 4u);
+      } else {
+         EXPECT_EQ(Samples::withoutWarnings(run.err),
+                   std::string("vecsum-report compare: ") + c.message + "\n");
+         EXPECT_EQ(run.out, "");
+         EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 2u) << c.name;
+      }
+      for (const std::string& pid : pids(scratch, std::string(c.name) + ".pids"))
+         EXPECT_TRUE(ended(pid)) << c.name << " left process " << pid;
+   }
+}
+
+TEST(VecsumInterleave, AnInterruptionEndsAChildThatIgnoresSigterm) {
+   const std::string body = "trap '' TERM\necho $$ >> new.pids\n"
+                            "sleep 1000 & echo $! >> new.pids\ntouch ready\nwhile :; do wait; done";
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   bool started = false;
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                         base, "--new", fresh, "--save-base", "b.txt"},
+                        "", scratch.path(), [&](pid_t child) {
+                           started =
+                               waitFor([&] { return std::ifstream(scratch.path("ready")).good(); });
+                           kill(child, SIGINT);
+                        });
+   ASSERT_TRUE(started);
+   EXPECT_EQ(run.status, 130) << run.err;
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report compare: interrupted by SIGINT while the new program ./new "
+             "(its run 1 of 4) ran; kept: 1 base run in b.txt, 0 new runs\n");
+   ASSERT_EQ(pids(scratch, "new.pids").size(), 2u);
+   for (const std::string& pid : pids(scratch, "new.pids"))
+      EXPECT_TRUE(ended(pid)) << "left process " << pid;
+}
+
+TEST(VecsumInterleave, ASecondSignalEndsEverythingAtOnce) {
+   // The child notes SIGTERM and goes on: the first SIGINT would wait out
+   // the grace period; the second ends the child's group and the comparison
+   // at once.
+   const std::string body = "trap 'touch term' TERM\necho $$ >> new.pids\ntouch ready\n"
+                            "while :; do sleep 0.1; done";
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new", body);
+   bool started = false, termed = false;
+   const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                         base, "--new", fresh, "--save-base", "b.txt"},
+                        "", scratch.path(), [&](pid_t child) {
+                           started =
+                               waitFor([&] { return std::ifstream(scratch.path("ready")).good(); });
+                           kill(child, SIGINT);
+                           termed =
+                               waitFor([&] { return std::ifstream(scratch.path("term")).good(); });
+                           kill(child, SIGINT);
+                        });
+   ASSERT_TRUE(started);
+   ASSERT_TRUE(termed);
+   EXPECT_EQ(run.signal, SIGINT) << run.err;
+   EXPECT_EQ(runsIn(scratch, "b.txt"), 1u);
+   ASSERT_EQ(pids(scratch, "new.pids").size(), 1u);
+   for (const std::string& pid : pids(scratch, "new.pids"))
+      EXPECT_TRUE(waitFor([&] { return ended(pid); })) << "left process " << pid;
+}
+
+TEST(VecsumInterleave, AProgramThatIsNotAVecsumReportIsRefusedBeforeAnyRun) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string fresh = script(scratch, "new");
+   // Answers --version with something else, or with nothing at all.
+   const std::string other = scratch.write("other", "#!/bin/sh\necho \"other 2.0\"\n");
+   const std::string mute = scratch.write("mute", "#!/bin/sh\nexit 0\n");
+   const std::string text = scratch.write("text", "not a program\n");
+   chmod(other.c_str(), 0755);
+   chmod(mute.c_str(), 0755);
+   const struct {
+      const char* program;
+      int status;
+      const char* message;
+   } cases[] = {
+       {"./other", 2,
+        "the base program ./other is not a vecsum-report and would write no readings: ./other "
+        "--version printed \"other 2.0\"; no run taken"},
+       {"./mute", 2,
+        "the base program ./mute is not a vecsum-report and would write no readings: ./mute "
+        "--version printed nothing; no run taken"},
+       {"./text", 2,
+        "cannot run the base program ./text: it cannot be started: Permission denied; no run "
+        "taken"},
+   };
+   for (const auto& c : cases) {
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--base", c.program, "--new",
+                            fresh, "--save-new", "n.txt"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, c.status) << c.program;
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.message + "\n");
+      EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << "no run taken";
+      EXPECT_FALSE(std::ifstream(scratch.path("n.txt")).good());
+   }
+}
+
+TEST(VecsumInterleave, SavedRunsAreAppendedToAlikeFilesAndRefusedInOthers) {
+   ScratchDirectory scratch;
+   fixtures(scratch);
+   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const Command command = {VECSUM_REPORT, "compare", "--run", "4",   "--repetitions", "7",
+                            "--base",      base,      "--new", fresh, "--save-new",    "n.txt"};
+   const ProgramRun first(command, "", scratch.path());
+   ASSERT_EQ(first.status, 0) << first.err;
+   const ProgramRun appended(command, "", scratch.path());
+   EXPECT_EQ(appended.status, 0) << appended.err;
+   EXPECT_EQ(Samples::withoutWarnings(appended.err),
+             "vecsum-report compare: appending to n.txt, which holds 4 runs\n");
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 8u);
+
+   // A file of another compiler's runs: refused at the new side's first run.
+   std::string other = scratch.read("new-run.txt");
+   const std::string::size_type from = other.find("\ncompiler\t") + 10;
+   other.replace(from, other.find('\n', from) - from, "Other 2.0");
+   scratch.write("n.txt", other);
+   const ProgramRun refused(command, "", scratch.path());
+   EXPECT_EQ(refused.status, 2);
+   EXPECT_NE(Samples::withoutWarnings(refused.err)
+                 .find("vecsum-report compare: cannot save to n.txt: its runs differ from "
+                       "these in compiler (\"Other 2.0\" there, "),
+             std::string::npos)
+       << refused.err;
+   EXPECT_NE(Samples::withoutWarnings(refused.err)
+                 .find("); --force replaces them; kept: 1 base run (not saved: no "
+                       "--save-base), 0 new runs, and this run not saved\n"),
+             std::string::npos)
+       << refused.err;
+   EXPECT_EQ(scratch.read("n.txt"), other);
+
+   // Not readings at all: refused before any run.
+   scratch.write("n.txt", "notes\n");
+   unlink(scratch.path("calls.log").c_str());
+   const ProgramRun notes(command, "", scratch.path());
+   EXPECT_EQ(notes.status, 2);
+   EXPECT_EQ(Samples::withoutWarnings(notes.err),
+             "vecsum-report compare: cannot save to n.txt: it holds something other "
+             "than saved readings (n.txt:1: expected \"vecsum-report readings 1\", "
+             "found \"notes\"); --force replaces it; no run taken\n");
+   EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good());
+   Command forced = command;
+   forced.push_back("--force");
+   const ProgramRun replaced(forced, "", scratch.path());
+   EXPECT_EQ(replaced.status, 0) << replaced.err;
+   EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 // When the block cannot be obtained, setSize lets the allocation failure
 // through and leaves the array Empty: the old block was released first.
+// The replaced operator new[] and delete[] below are a pair on malloc and
+// free; with some optimisation levels g++ sees one inlined beside a call of
+// the other and warns of a mismatch that is none.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 #include "library/containers/Array.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +27,10 @@ void* operator new[](std::size_t bytes) {
    throw std::bad_alloc();
 }
 
-// Out of line: inlined at a delete[], g++ -O2 would see the free() of a
-// block from operator new[] and warn of a mismatch that is none here (both
-// are replaced together, on malloc and free).
-__attribute__((noinline)) void operator delete[](void* block) noexcept {
+void operator delete[](void* block) noexcept {
    std::free(block);
 }
-__attribute__((noinline)) void operator delete[](void* block, std::size_t) noexcept {
+void operator delete[](void* block, std::size_t) noexcept {
    std::free(block);
 }
 

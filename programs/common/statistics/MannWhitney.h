@@ -29,7 +29,7 @@ public:
    static constexpr std::size_t exactLimit = 50;
 
    // `x` the first sample (the base), `y` the second; confidence 1 - alpha.
-   MannWhitney(std::vector<double> x, std::vector<double> y, double alpha)
+   MannWhitney(const std::vector<double>& x, const std::vector<double>& y, double alpha)
        : n(x.size())
        , m(y.size()) {
       if (n == 0 || m == 0)

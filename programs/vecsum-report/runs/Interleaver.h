@@ -71,7 +71,7 @@ public:
       sigemptyset(&handler.sa_mask);
       sigaction(SIGINT, &handler, &oldInt);
       sigaction(SIGTERM, &handler, &oldTerm);
-      const std::string message = takeAll(reportOrigin);
+      std::string message = takeAll(reportOrigin);
       sigaction(SIGINT, &oldInt, nullptr);
       sigaction(SIGTERM, &oldTerm, nullptr);
       return message;

@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
    }
 
    const std::string text = saved(runs);
-   fuzz::currentCase() = "the accepted runs saved and read again:\n" + text;
    std::vector<Readings> back;
    std::istringstream in(text);
    const std::optional<vecsum::ParseError> error = reader.read(in, "saved", back);
-   if (error)
-      fuzz::currentCase() += "\nrefused: " + error->message();
+   fuzz::currentCase() = "the accepted runs, saved and read again" +
+                         (error ? " (refused: " + error->message() + ")" : std::string()) +
+                         "; the saved text:\n" + text;
    FUZZ_CHECK(!error);
    FUZZ_CHECK(back.size() == runs.size());
    for (std::size_t run = 0; run < runs.size(); ++run)

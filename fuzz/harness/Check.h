@@ -37,16 +37,21 @@ private:
    std::string received;
 };
 
-// Created once and never destroyed: the standard streams still point at them
-// when they are flushed at exit.
+// The object number `which` of type T, created at its first use and never
+// destroyed: the standard streams still point at the sinks when they are
+// flushed at exit, and nothing of the harness runs destructors at exit.
+template <typename T, int which>
+T& lasting() {
+   static T* object = new T;
+   return *object;
+}
+
 inline Sink& out() {
-   static Sink* sink = new Sink;
-   return *sink;
+   return lasting<Sink, 0>();
 }
 
 inline Sink& err() {
-   static Sink* sink = new Sink;
-   return *sink;
+   return lasting<Sink, 1>();
 }
 
 inline void captureStandardStreams() {

@@ -73,13 +73,11 @@ private:
 };
 
 inline MemoryFile& inputFile() {
-   static MemoryFile* file = new MemoryFile;
-   return *file;
+   return lasting<MemoryFile, 0>();
 }
 
 inline MemoryFile& scratchFile() {
-   static MemoryFile* file = new MemoryFile;
-   return *file;
+   return lasting<MemoryFile, 1>();
 }
 
 // Opens `bytes` as a File that reads from a pipe. Every byte is in the pipe

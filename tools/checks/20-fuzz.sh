@@ -55,6 +55,9 @@ for i in "${!targets[@]}"; do
     failed=1
     echo "$target FAILED (exit status $status); the end of $log:"
     tail -n 60 "$log"
+    # A broken check of the harness names itself and its case on two lines,
+    # which a long case may have pushed out of the tail.
+    grep -A1 'check failed:' "$log" | cut -c1-400 || true
     echo "kept: $(ls "$build/artifacts/$target")"
     echo "reproduce: $build/$target $build/artifacts/$target/<file>"
   else

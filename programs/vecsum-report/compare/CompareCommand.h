@@ -82,7 +82,8 @@ public:
       if (!unlike.empty())
          return 2;
 
-      const Comparison comparison(sides[0], sides[1], {options.threshold, options.alpha});
+      const Comparison comparison(sides[0], sides[1],
+                                  {options.threshold, options.alpha, options.runs > 0});
       const std::vector<Summary::Field> fields =
           context(options, sides[0], sides[1], names, comparison, notes);
       // A chart that cannot be written does not keep the comparison from
@@ -103,10 +104,14 @@ public:
          status = 1; // named when it was opened
       }
       std::ostringstream text;
+      const std::vector<Summary::Field> after = {
+          {"unsure", comparison.decision(), Summary::Field::Text},
+          {"slow_runs", comparison.slowRunsText(), Summary::Field::Text},
+          {"drift", comparison.driftText(), Summary::Field::Text}};
       if (options.json)
-         CompareWriter::json(text, comparison, fields);
+         CompareWriter::json(text, comparison, fields, after);
       else
-         CompareWriter::tsv(text, comparison, fields);
+         CompareWriter::tsv(text, comparison, fields, after);
       OutputFile out = OutputFile::standardOutput();
       if (!out.write(text.str())) {
          std::cerr << program << out.failure() << '\n';
@@ -114,10 +119,17 @@ public:
       }
       if (status != 0)
          return status;
-      if (options.failSlower >= 0 && comparison.slowerThan(options.failSlower)) {
-         std::cerr << program << "a cell is slower by more than "
-                   << Format::number(options.failSlower) << "%\n";
-         return 3;
+      if (options.failSlower >= 0) {
+         // The gate: every row that fails, or that cannot be judged, in one
+         // line; warnings of slow runs and drift besides.
+         for (const char* warning : {"slow_runs", "drift"})
+            for (const Summary::Field& field : after)
+               if (field.key == warning && field.value != "none")
+                  std::cerr << program << "warning: " << field.value << '\n';
+         const Comparison::Gate gate = comparison.gate(options.failSlower);
+         for (const std::string& line : gate.lines)
+            std::cerr << program << line << '\n';
+         return gate.status;
       }
       return 0;
    }
@@ -200,10 +212,32 @@ private:
                         "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
                         Field::Text});
       fields.push_back({"test",
-                        "two-sided Mann-Whitney U: exact without ties up to 50 runs a side, "
-                        "otherwise normal approximation with tie and continuity correction",
+                        "two-sided Mann-Whitney U: exact up to " +
+                            std::to_string(MannWhitney::exactPairs) +
+                            " pairs of runs (BASE runs x NEW runs), with ties the exact "
+                            "permutation distribution up to " +
+                            std::to_string(MannWhitney::exactTiedPairs) +
+                            " pairs, otherwise normal approximation with tie and continuity "
+                            "correction",
+                        Field::Text});
+      fields.push_back({"verdicts",
+                        "slower or faster: p <= alpha and the interval beyond the threshold; "
+                        "same: the interval within the threshold; unsure otherwise",
                         Field::Text});
       fields.push_back({"runs_needed", std::to_string(comparison.runsNeeded()), Field::Number});
+      fields.push_back({"gate",
+                        "--fail-slower PCT fails where a row's lower bound (gate_low) at "
+                        "confidence 1 - alpha / " +
+                            std::to_string(Comparison::gateRows) +
+                            " lies above 1 + PCT / 100: Bonferroni over the " +
+                            std::to_string(Comparison::cellCount) +
+                            " cells and the geometric mean, so that it fires on no real "
+                            "slowdown in at most alpha of comparisons",
+                        Field::Text});
+      fields.push_back({"gate_confidence_pct",
+                        Format::number((1 - comparison.gateLevel()) * 100, 6), Field::Number});
+      fields.push_back(
+          {"gate_runs_needed", std::to_string(comparison.gateRunsNeeded()), Field::Number});
       fields.push_back({"date", Context::now(), Field::Text});
       for (const Context::Note& note : notes)
          fields.push_back({note.key, note.value, Field::Text});

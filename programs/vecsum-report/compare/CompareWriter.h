@@ -19,12 +19,17 @@ namespace {
 class CompareWriter {
 public:
    static constexpr const char* columns[] = {
-       "vectors",    "style",          "size",          "base_runs",  "new_runs", "base_median",
-       "new_median", "ratio",          "ratio_low",     "ratio_high", "p_value",  "verdict",
-       "p_method",   "base_noise_pct", "new_noise_pct", "note"};
+       "vectors", "style", "size", "base_runs", "new_runs", "base_median", "new_median", "ratio",
+       "ratio_low", "ratio_high", "p_value", "verdict", "p_method", "base_noise_pct",
+       "new_noise_pct", "note",
+       // Added after the first: the gate's bound, what the row could detect,
+       // and its verdict without the runs slow in all cells.
+       "gate_low", "detectable_pct", "runs_to_decide", "verdict_without_slow_runs"};
 
+   // `after`: the lines under the table (in JSON, more of the context).
    static void tsv(std::ostream& out, const Comparison& comparison,
-                   const std::vector<Summary::Field>& context) {
+                   const std::vector<Summary::Field>& context,
+                   const std::vector<Summary::Field>& after = {}) {
       for (const Summary::Field& field : context)
          out << "# " << field.key << ": "
              << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
@@ -36,16 +41,23 @@ public:
             for (int size = 0; size < Layout::sizeCount; ++size) {
                out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t'
                    << Layout::size(size);
-               tsvFigures(out, comparison.row(sum, style, size));
+               tsvFigures(out, comparison.row(sum, style, size),
+                          without(comparison, sum, style, size));
             }
       out << "all\tgeometric mean\tall";
-      tsvFigures(out, comparison.geometricMean());
+      tsvFigures(out, comparison.geometricMean(), without(comparison));
+      for (const Summary::Field& field : after)
+         out << "# " << field.key << ": "
+             << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
    }
 
    static void json(std::ostream& out, const Comparison& comparison,
-                    const std::vector<Summary::Field>& context) {
+                    const std::vector<Summary::Field>& context,
+                    const std::vector<Summary::Field>& after = {}) {
       out << "{\n  \"context\": ";
-      JsonWriter::context(out, context);
+      std::vector<Summary::Field> all = context;
+      all.insert(all.end(), after.begin(), after.end());
+      JsonWriter::context(out, all);
       out << ",\n  \"cells\": [";
       const char* separator = "\n";
       for (int sum = 0; sum < Layout::sumCount; ++sum)
@@ -54,11 +66,12 @@ public:
                out << separator << "    {\"vectors\": " << Layout::vectors[sum]
                    << ", \"style\": " << JsonWriter::string(Layout::styleName(style))
                    << ", \"size\": " << Layout::size(size);
-               jsonFigures(out, comparison.row(sum, style, size));
+               jsonFigures(out, comparison.row(sum, style, size),
+                           without(comparison, sum, style, size));
                separator = ",\n";
             }
-      out << "\n  ],\n  \"geometric_mean\": {\"cells\": " << Comparison::cellCount;
-      jsonFigures(out, comparison.geometricMean());
+      out << "\n  ],\n  \"geometric_mean\": {\"cells\": " << comparison.meanCells();
+      jsonFigures(out, comparison.geometricMean(), without(comparison));
       out << "\n}\n";
    }
 
@@ -69,16 +82,42 @@ private:
       return row.exact ? "exact" : "normal";
    }
 
-   static void tsvFigures(std::ostream& out, const Comparison::Row& row) {
+   // The row of the comparison without its slow runs; null without any.
+   static const Comparison::Row* without(const Comparison& comparison, int sum, int style,
+                                         int size) {
+      const Comparison* other = comparison.withoutSlowRuns();
+      return other ? &other->row(sum, style, size) : nullptr;
+   }
+
+   static const Comparison::Row* without(const Comparison& comparison) {
+      const Comparison* other = comparison.withoutSlowRuns();
+      return other ? &other->geometricMean() : nullptr;
+   }
+
+   static std::string withoutVerdict(const Comparison::Row* other) {
+      return other ? Comparison::name(other->verdict) : "NA";
+   }
+
+   static std::string runsToDecide(const Comparison::Row& row) {
+      return row.verdict == Comparison::Unsure && row.runsToDecide > 0
+                 ? std::to_string(row.runsToDecide)
+                 : "NA";
+   }
+
+   static void tsvFigures(std::ostream& out, const Comparison::Row& row,
+                          const Comparison::Row* other) {
       out << '\t' << row.baseRuns << '\t' << row.newRuns << '\t' << Format::number(row.baseMedian)
           << '\t' << Format::number(row.newMedian) << '\t' << Format::number(row.ratio) << '\t'
           << Format::number(row.low) << '\t' << Format::number(row.high) << '\t'
           << Format::number(row.p, 4) << '\t' << Comparison::name(row.verdict) << '\t'
           << pMethod(row) << '\t' << Format::number(row.baseNoise, 3) << '\t'
-          << Format::number(row.newNoise, 3) << '\t' << row.note << '\n';
+          << Format::number(row.newNoise, 3) << '\t' << row.note << '\t'
+          << Format::number(row.gateLow) << '\t' << Format::number(row.detectablePercent, 3) << '\t'
+          << runsToDecide(row) << '\t' << withoutVerdict(other) << '\n';
    }
 
-   static void jsonFigures(std::ostream& out, const Comparison::Row& row) {
+   static void jsonFigures(std::ostream& out, const Comparison::Row& row,
+                           const Comparison::Row* other) {
       out << ", \"base_runs\": " << row.baseRuns << ", \"new_runs\": " << row.newRuns
           << ", \"base_median\": " << JsonWriter::number(row.baseMedian)
           << ", \"new_median\": " << JsonWriter::number(row.newMedian)
@@ -90,7 +129,14 @@ private:
           << ", \"p_method\": " << JsonWriter::string(pMethod(row))
           << ", \"base_noise_pct\": " << JsonWriter::number(row.baseNoise)
           << ", \"new_noise_pct\": " << JsonWriter::number(row.newNoise)
-          << ", \"note\": " << JsonWriter::string(row.note) << '}';
+          << ", \"note\": " << JsonWriter::string(row.note)
+          << ", \"gate_low\": " << JsonWriter::number(row.gateLow)
+          << ", \"detectable_pct\": " << JsonWriter::number(row.detectablePercent)
+          << ", \"runs_to_decide\": "
+          << (runsToDecide(row) == "NA" ? std::string("null") : runsToDecide(row))
+          << ", \"verdict_without_slow_runs\": "
+          << (other ? JsonWriter::string(Comparison::name(other->verdict)) : std::string("null"))
+          << '}';
    }
 };
 

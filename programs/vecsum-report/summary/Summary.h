@@ -8,6 +8,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/SignedRank.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
@@ -66,9 +67,11 @@ public:
    // styles, so each run gives its own ratio. The estimate is the
    // Hodges–Lehmann centre of the logarithms of these ratios, the interval
    // its Wilcoxon signed-rank interval at `confidence`; both NaN without
-   // runs, the interval NaN with fewer than SignedRank::needed() runs.
+   // runs or with a reading of no cycles, the interval NaN with fewer than
+   // SignedRank::needed() runs; `note` says which.
    struct PairedRatio {
       long double estimate, low, high;
+      std::string note;
    };
 
    // One line of the context: text, a number, or a number that the readings
@@ -102,6 +105,7 @@ public:
             for (int size = 0; size < Layout::sizeCount; ++size)
                paired[r][sum][size] = pairedRatio(runs, ratios[r], sum, size);
       makeContext(runs, date);
+      checkRuns(runs);
       for (const Context::Note& note : notes)
          fields.push_back({note.key, note.value, Field::Text});
    }
@@ -133,18 +137,24 @@ private:
    static PairedRatio pairedRatio(const std::vector<Readings>& runs, const Ratio& ratio, int sum,
                                   int size) {
       std::vector<double> logs;
-      for (const Readings& run : runs) {
-         const long double numerator = run.results.cycles[sum][ratio.numerator][size];
-         const long double denominator = run.results.cycles[sum][ratio.denominator][size];
-         const double value = static_cast<double>(std::log(numerator / denominator));
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+         const long double numerator = runs[r].results.cycles[sum][ratio.numerator][size];
+         const long double denominator = runs[r].results.cycles[sum][ratio.denominator][size];
+         const double value = numerator > 0 && denominator > 0
+                                  ? static_cast<double>(std::log(numerator / denominator))
+                                  : NAN;
          if (!std::isfinite(value))
-            return {NAN, NAN, NAN};
+            return {NAN, NAN, NAN, "no cycles in run " + std::to_string(r + 1)};
          logs.push_back(value);
       }
       const SignedRank centre(logs, 1 - confidence);
+      const std::size_t needed = SignedRank::needed(1 - confidence);
       return {std::exp(static_cast<long double>(centre.estimate())),
               std::exp(static_cast<long double>(centre.low())),
-              std::exp(static_cast<long double>(centre.high()))};
+              std::exp(static_cast<long double>(centre.high())),
+              runs.size() < needed
+                  ? "an interval needs at least " + std::to_string(needed) + " runs"
+                  : ""};
    }
 
    // The different values of one origin field, in order of first appearance.
@@ -203,6 +213,52 @@ private:
          fields.push_back({"tsc_ghz", Format::number(cycles / seconds / 1e9L, 4), Field::Number});
       else
          fields.push_back({"tsc_ghz", "", Field::Missing});
+   }
+
+   // What may make the figures wrong, as lines of the context: how many
+   // runs the ratios' intervals need, readings of no cycles, and runs slow
+   // in all cells at once (found as in vecsum-report compare).
+   void checkRuns(const std::vector<Readings>& runs) {
+      fields.push_back(
+          {"ratio_runs_needed", std::to_string(SignedRank::needed(1 - confidence)), Field::Number});
+      std::string zero;
+      std::vector<std::vector<double>> logs(runs.size());
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               bool whole = true;
+               for (const Readings& run : runs)
+                  whole = whole && run.results.cycles[sum][style][size] > 0 &&
+                          std::isfinite(run.results.cycles[sum][style][size]);
+               if (!whole)
+                  continue;
+               for (std::size_t r = 0; r < runs.size(); ++r)
+                  logs[r].push_back(static_cast<double>(std::log(
+                      runs[r].results.cycles[sum][style][size] /
+                      (static_cast<long double>(runs[r].repetitions) * Layout::size(size)))));
+            }
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+         int cellsWithout = 0;
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int style = 0; style < Layout::styleCount; ++style)
+               for (int size = 0; size < Layout::sizeCount; ++size)
+                  cellsWithout += !(runs[r].results.cycles[sum][style][size] > 0 &&
+                                    std::isfinite(runs[r].results.cycles[sum][style][size]));
+         if (cellsWithout > 0)
+            zero += (zero.empty() ? "" : "; ") + std::string("run ") + std::to_string(r + 1) +
+                    " in " + std::to_string(cellsWithout) +
+                    (cellsWithout == 1 ? " cell" : " cells");
+      }
+      fields.push_back({"zero_readings", zero.empty() ? "none" : zero, Field::Text});
+      std::string slow;
+      for (const RunChecks::SlowRun& s : RunChecks::slowRuns(logs))
+         slow += (slow.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
+                 (runs[s.run].taken.empty() ? "" : " (taken " + runs[s.run].taken + ")") +
+                 " is slower in all cells by " + Format::number(s.percent, 3) + "%";
+      if (!slow.empty())
+         slow += "; its medians and extremes count it, the per-run style ratios pair the styles "
+                 "within each run and cancel it";
+      fields.push_back({"slow_runs", slow.empty() ? "none" : slow, Field::Text});
    }
 
    std::size_t runs;

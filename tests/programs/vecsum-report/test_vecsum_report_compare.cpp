@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/MannWhitney.h"
+#include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/SignedRank.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/compare/Comparison.h"
@@ -56,10 +58,13 @@ TEST(VecsumCompareStatistics, MannWhitneyOfSmallSamplesWorkedOutByHand) {
        // 2 of 70 arrangements as extreme; P(U <= 0) = 1/70 <= 0.025 gives
        // k = 1: the smallest and the largest difference.
        {"4 above 4", {1, 2, 3, 4}, {5, 6, 7, 8}, 16, 2.0 / 70, true, 4, 1, 7, true},
-       // Ties: U = 13 of 16, variance 16/12 · (9 - 48/56), z = 4.5 / sd;
-       // differences -1, 0 (4 times), 1 (6), 2 (4), 3.
-       {"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 13, 0.17203370892182296, false, 1, -1, 3, true},
-       {"no difference", {1, 2, 3, 4}, {1, 2, 3, 4}, 8, 1, false, 0, -3, 3, true},
+       // Ties: U = 13 of 16; the exact permutation distribution of the
+       // mid-ranks 1, 3, 3, 3, 5.5, 5.5, 7, 8 (counted out over the 70
+       // choices of NEW's four) has 10 choices with U >= 13: p = 2 · 10 / 70,
+       // where the normal approximation said 0.172. Differences -1, 0 (4
+       // times), 1 (6), 2 (4), 3.
+       {"ties", {1, 2, 2, 3}, {2, 3, 3, 4}, 13, 2.0 / 7, true, 1, -1, 3, true},
+       {"no difference", {1, 2, 3, 4}, {1, 2, 3, 4}, 8, 1, true, 0, -3, 3, true},
    };
    for (const Case& c : cases) {
       const MannWhitney test(c.x, c.y, 0.05);
@@ -87,7 +92,9 @@ TEST(VecsumCompareStatistics, MannWhitneyDistributionAndRunsNeeded) {
       double alpha;
       std::size_t runs;
    };
-   for (const Need need : {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 4}, Need{0.5, 2}})
+   // A p-value of exactly alpha reaches it: 3 runs a side at alpha 0.1.
+   for (const Need need :
+        {Need{0.05, 4}, Need{0.01, 5}, Need{0.2, 3}, Need{0.1, 3}, Need{0.0999, 4}, Need{0.5, 2}})
       EXPECT_EQ(MannWhitney::runsNeeded(need.alpha), need.runs) << need.alpha;
 }
 
@@ -165,6 +172,379 @@ int count(const Comparison& comparison, Comparison::Verdict verdict) {
    return n;
 }
 
+TEST(VecsumCompareStatistics, TiesTakeTheExactPermutationDistributionOfTheirMidRanks) {
+   // The distribution of 2·U, counted by hand. 1, 2 | 2, 3: mid-ranks 1,
+   // 2.5, 2.5, 4; NEW's two of them sum to 3.5 (twice), 5 (twice: 1 + 4 and
+   // 2.5 + 2.5) or 6.5 (twice), U = R - 3: 0.5, 2, 3.5.
+   EXPECT_EQ(MannWhitney::tiedDistribution({1, 2}, {2, 3}),
+             (std::vector<long double>{0, 2, 0, 0, 2, 0, 0, 2, 0}));
+   // All four tied: every choice gives U = 2.
+   EXPECT_EQ(MannWhitney::tiedDistribution({1, 1}, {1, 1}),
+             (std::vector<long double>{0, 0, 0, 0, 6, 0, 0, 0, 0}));
+   // Without ties it is the distribution of U, at the even entries.
+   EXPECT_EQ(MannWhitney::tiedDistribution({1, 2}, {3, 4}),
+             (std::vector<long double>{1, 0, 1, 0, 2, 0, 1, 0, 1}));
+   // The smaller side is the one counted over; the counts do not change.
+   EXPECT_EQ(MannWhitney::tiedDistribution({2, 3}, {1, 2}),
+             (std::vector<long double>{0, 2, 0, 0, 2, 0, 0, 2, 0}));
+   // 1, 2, 2 | 2: mid-ranks 1, 3, 3, 3; NEW's one value is the 1 (U = 0)
+   // or one of the three 2s (U = 2).
+   EXPECT_EQ(MannWhitney::tiedDistribution({1, 2, 2}, {2}),
+             (std::vector<long double>{1, 0, 0, 0, 3, 0, 0}));
+
+   struct Case {
+      const char* name;
+      std::vector<double> x, y;
+      double u, p;
+   };
+   const Case cases[] = {
+       // P(U >= 3.5) = 2/6.
+       {"two and two", {1, 2}, {2, 3}, 3.5, 2.0 / 3},
+       // Ties within each side only: one choice of the 70 reaches U = 16.
+       {"tied within the sides", {1, 1, 2, 2}, {3, 3, 4, 4}, 16, 2.0 / 70},
+       // One value shared: U = 15.5 at most, reached with either 4 as NEW's,
+       // so two choices of 70 in each tail.
+       {"one value shared", {1, 2, 3, 4}, {4, 5, 6, 7}, 15.5, 4.0 / 70},
+       // Mid-ranks 2.5 (four times), 5.5 (twice): NEW holds both 5.5 in 4
+       // choices of 20 (U = 7.5, the most).
+       {"mostly tied", {1, 1, 1}, {1, 2, 2}, 7.5, 8.0 / 20},
+       // 5 and 6 values, counted out over the 462 choices: 49 with U >= 22.
+       {"five and six", {1, 2, 2, 3, 5}, {2, 3, 3, 4, 4, 6}, 22, 98.0 / 462},
+   };
+   for (const Case& c : cases) {
+      const MannWhitney test(c.x, c.y, 0.05);
+      EXPECT_EQ(test.u(), c.u) << c.name;
+      EXPECT_NEAR(test.p(), c.p, 1e-12) << c.name;
+      EXPECT_TRUE(test.exact()) << c.name;
+      // The same samples the other way round: the same p.
+      EXPECT_NEAR(MannWhitney(c.y, c.x, 0.05).p(), c.p, 1e-12) << c.name;
+   }
+}
+
+TEST(VecsumCompareStatistics, TheExactCountFollowsTheNumberOfPairs) {
+   // One BASE run against 60 NEW runs above it: 61 arrangements, 2 as
+   // extreme; exact, and with an interval (P(U <= 0) = 1/61 <= 0.025).
+   std::vector<double> sixty, one = {0};
+   for (int i = 1; i <= 60; ++i)
+      sixty.push_back(i);
+   const MannWhitney oneAgainstSixty(one, sixty, 0.05);
+   EXPECT_TRUE(oneAgainstSixty.exact());
+   EXPECT_NEAR(oneAgainstSixty.p(), 2.0 / 61, 1e-12);
+   EXPECT_EQ(oneAgainstSixty.low(), 1);
+   EXPECT_EQ(oneAgainstSixty.high(), 60);
+   EXPECT_EQ(oneAgainstSixty.shift(), 30.5);
+   EXPECT_TRUE(oneAgainstSixty.reachable());
+   const MannWhitney sixtyAgainstOne(sixty, one, 0.05);
+   EXPECT_TRUE(sixtyAgainstOne.exact());
+   EXPECT_NEAR(sixtyAgainstOne.p(), 2.0 / 61, 1e-12);
+   EXPECT_EQ(sixtyAgainstOne.high(), -1);
+
+   struct Case {
+      std::size_t n, m;
+      bool tied, exact;
+   };
+   const Case cases[] = {{50, 50, false, true}, {1, 2500, false, true}, {51, 50, false, false},
+                         {20, 20, true, true},  {1, 400, true, true},   {21, 20, true, false},
+                         {100, 4, true, true},  {2, 1251, false, false}};
+   for (const Case c : cases) {
+      std::vector<double> x, y;
+      for (std::size_t i = 0; i < c.n; ++i)
+         x.push_back(static_cast<double>(i));
+      for (std::size_t j = 0; j < c.m; ++j)
+         y.push_back(static_cast<double>(j) + (c.tied ? 0 : 0.5));
+      EXPECT_EQ(MannWhitney(x, y, 0.05).exact(), c.exact) << c.n << " x " << c.m;
+   }
+}
+
+TEST(VecsumCompareStatistics, EveryEdgeOfALevelCountsAsReachingIt) {
+   // 3 above 3: P(U <= 0) = 1/20 and p = 2/20. At alpha 0.1 the tail is
+   // exactly alpha / 2 and p exactly alpha: the interval exists (the
+   // smallest to the largest difference) and the level is reached.
+   const MannWhitney atAlpha({1, 2, 3}, {4, 5, 6}, 0.1, 0.05);
+   EXPECT_DOUBLE_EQ(atAlpha.p(), 0.1);
+   EXPECT_TRUE(atAlpha.reachable());
+   EXPECT_EQ(atAlpha.low(), 1);
+   EXPECT_EQ(atAlpha.high(), 5);
+   // The one-sided bound at exactly the tail's level 1/20.
+   EXPECT_EQ(atAlpha.lower(), 1);
+   // A little below, neither.
+   const MannWhitney below({1, 2, 3}, {4, 5, 6}, 0.0999, 0.0499);
+   EXPECT_FALSE(below.reachable());
+   EXPECT_TRUE(std::isnan(below.low()));
+   EXPECT_TRUE(std::isnan(below.lower()));
+   // 4 against 4 at a one-sided level of exactly 2/70: k = 2.
+   const MannWhitney second({1, 2, 3, 4}, {5, 6, 7, 8}, 0.05, 2.0 / 70);
+   EXPECT_EQ(second.lower(), 2);
+
+   struct Case {
+      const char* name;
+      double low, high, p, threshold, alpha;
+      Comparison::Verdict verdict;
+   };
+   const double above = std::nextafter(1.25, 2.0), under = std::nextafter(0.75, 0.0);
+   const Case cases[] = {
+       {"low exactly at 1 + threshold", 1.25, 1.5, 0.01, 25, 0.05, Comparison::Unsure},
+       {"low just above 1 + threshold", above, 1.5, 0.01, 25, 0.05, Comparison::Slower},
+       {"high exactly at 1 - threshold", 0.5, 0.75, 0.01, 25, 0.05, Comparison::Unsure},
+       {"high just below 1 - threshold", 0.5, under, 0.01, 25, 0.05, Comparison::Faster},
+       {"p exactly alpha", 1.5, 2, 0.05, 25, 0.05, Comparison::Slower},
+       {"p just above alpha", 1.5, 2, 0.0500001, 25, 0.05, Comparison::Unsure},
+       {"interval exactly the threshold's", 0.75, 1.25, 0.9, 25, 0.05, Comparison::Same},
+       {"interval just beyond it", 0.75, above, 0.9, 25, 0.05, Comparison::Unsure},
+       {"interval just beyond it below", under, 1.25, 0.9, 25, 0.05, Comparison::Unsure},
+       {"no interval", NAN, NAN, 0.01, 25, 0.05, Comparison::Unsure},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(Comparison::decide(c.low, c.high, c.p, c.threshold, c.alpha), c.verdict) << c.name;
+   // The gate: a bound exactly at 1 + PCT / 100 does not fire.
+   EXPECT_FALSE(Comparison::beyond(1.25, 25));
+   EXPECT_TRUE(Comparison::beyond(above, 25));
+   EXPECT_FALSE(Comparison::beyond(NAN, 0));
+}
+
+TEST(VecsumCompareStatistics, TrendsOverTheRunOrderWorkedOutByHand) {
+   EXPECT_EQ(RunChecks::inversions(3), (std::vector<long double>{1, 2, 2, 1}));
+   EXPECT_EQ(RunChecks::inversions(4), (std::vector<long double>{1, 3, 5, 6, 5, 3, 1}));
+   struct Case {
+      std::vector<double> values;
+      double tau, p;
+   };
+   const Case cases[] = {
+       // Rising throughout: 1 of 120 orders as extreme each way.
+       {{1, 2, 3, 4, 5}, 1, 2.0 / 120},
+       {{5, 4, 3, 2, 1}, -1, 2.0 / 120},
+       // One pair out of order: 9 concordant pairs of 10, P(C >= 9) = 5/120.
+       {{1, 3, 2, 4, 5}, 0.8, 10.0 / 120},
+       // Four values: 24 orders, at least 2/24.
+       {{1, 2, 3, 4}, 1, 2.0 / 24},
+       {{2, 1}, -1, 1},
+   };
+   for (const Case& c : cases) {
+      const RunChecks::Trend trend = RunChecks::trend(c.values);
+      EXPECT_DOUBLE_EQ(trend.tau, c.tau);
+      EXPECT_NEAR(trend.p, c.p, 1e-12);
+   }
+}
+
+// `runs` with every reading of run `run` times `factor`, in whole cycles.
+std::vector<Readings> scaled(std::vector<Readings> runs, std::size_t run, long double factor) {
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size)
+            runs[run].results.cycles[sum][style][size] =
+                std::round(runs[run].results.cycles[sum][style][size] * factor);
+   return runs;
+}
+
+TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
+   Draws draws(31);
+   const std::vector<Readings> base = draws.runs(8, 0.01);
+   // Every reading of NEW 0 cycles, or not a number: no row can be judged.
+   for (const long double broken : {0.0L, static_cast<long double>(NAN), -1.0L}) {
+      std::vector<Readings> fresh = draws.runs(8, 0.01);
+      for (std::size_t r = 0; r < fresh.size(); ++r)
+         fresh = scaled(fresh, r, 0);
+      for (Readings& run : fresh)
+         run.results.cycles[0][0][0] = broken;
+      const Comparison comparison(base, fresh, {});
+      for (const double limit : {0.0, 5.0, 1000.0}) {
+         const Comparison::Gate gate = comparison.gate(limit);
+         EXPECT_EQ(gate.status, 4) << limit;
+         ASSERT_EQ(gate.lines.size(), 37u);
+         EXPECT_EQ(gate.lines[0],
+                   "could not judge vectors 2, style dynamic vectors, size 10: no cycles in run 1 "
+                   "of NEW");
+         EXPECT_EQ(gate.lines[36], "could not judge the geometric mean: no cell has readings of "
+                                   "cycles above zero in every run");
+      }
+      EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
+      EXPECT_EQ(comparison.meanCells(), 0);
+   }
+
+   // One cell of one run with no cycles: that cell cannot be judged, the
+   // geometric mean takes the 35 others.
+   std::vector<Readings> fresh = draws.runs(8, 0.01);
+   fresh[2].results.cycles[1][PureC][4] = 0;
+   const Comparison one(base, fresh, {});
+   EXPECT_EQ(one.meanCells(), 35);
+   EXPECT_TRUE(std::isfinite(one.geometricMean().ratio));
+   EXPECT_TRUE(one.geometricMean().judged);
+   EXPECT_EQ(one.geometricMean().note, "over the 35 of 36 cells whose readings are all above zero");
+   const Comparison::Gate gate = one.gate(5);
+   EXPECT_EQ(gate.status, 4);
+   EXPECT_EQ(gate.lines, (std::vector<std::string>{"could not judge vectors 10, style pure c, "
+                                                   "size 2000: no cycles in run 3 of NEW"}));
+   // A cell slower beyond the limit still fails as slower.
+   fresh = draws.runs(8, 0.01, 0, OverloadedOps, 1, 1.2);
+   fresh[2].results.cycles[1][PureC][4] = 0;
+   const Comparison::Gate slower = Comparison(base, fresh, {}).gate(5);
+   EXPECT_EQ(slower.status, 3);
+   ASSERT_EQ(slower.lines.size(), 1u);
+   EXPECT_EQ(slower.lines[0].rfind("a cell is slower by more than 5%: vectors 2, style overloaded "
+                                   "ops., size 100, NEW / BASE at least ",
+                                   0),
+             0u)
+       << slower.lines[0];
+}
+
+TEST(VecsumCompareGate, OneRunOrSixtyTheRuleForTooFewRunsIsTheSameForEachSide) {
+   Draws draws(37);
+   const std::vector<Readings> base = draws.runs(1, 0.01);
+   for (const int runs : {40, 60}) {
+      const Comparison comparison(base, draws.runs(runs, 0.01, -1, -1, -1, 1.10, true), {});
+      const Comparison::Row& row = comparison.row(0, PureC, 3);
+      // Exact, 2 / (runs + 1), with an interval, at 40 runs as at 60.
+      EXPECT_TRUE(row.exact) << runs;
+      EXPECT_NEAR(row.p, 2.0 / (runs + 1), 1e-12) << runs;
+      EXPECT_TRUE(std::isfinite(row.low)) << runs;
+      // But one BASE run cannot be told from an outlier: never judged.
+      EXPECT_EQ(row.verdict, Comparison::Unsure);
+      EXPECT_FALSE(row.judged);
+      EXPECT_EQ(row.note, "BASE has 1 run; each side needs at least 3");
+      EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
+      EXPECT_EQ(comparison.gate(5).status, 4);
+      EXPECT_EQ(comparison.gate(5).lines[0],
+                "could not judge vectors 2, style dynamic vectors, size 10: BASE has 1 run; each "
+                "side needs at least 3; the gate needs 6 runs a side");
+   }
+   // Three runs of BASE against 60: judged.
+   const Comparison three(draws.runs(3, 0.01), draws.runs(60, 0.01, -1, -1, -1, 1.10, true), {});
+   EXPECT_EQ(count(three, Comparison::Slower), 36);
+   EXPECT_EQ(three.gate(5).status, 3);
+}
+
+TEST(VecsumCompareGate, FiveRunsASideAreTooFewForTheGateSixAreEnough) {
+   Draws draws(41);
+   const Comparison five(draws.runs(5, 0.01), draws.runs(5, 0.01, -1, -1, -1, 1.5, true), {});
+   // The verdicts are reached (p = 2/252)...
+   EXPECT_EQ(count(five, Comparison::Slower), 36);
+   // ... but no bound at confidence 1 - 0.05 / 37 (1/252 is above 0.00135).
+   const Comparison::Gate gate = five.gate(5);
+   EXPECT_EQ(gate.status, 4);
+   ASSERT_EQ(gate.lines.size(), 37u);
+   EXPECT_EQ(gate.lines[5], "could not judge vectors 2, style dynamic vectors, size 5000: 5 and 5 "
+                            "runs are too few for the gate's bound at confidence 1 - alpha / 37; "
+                            "it needs 6 runs a side");
+   EXPECT_EQ(five.gateRunsNeeded(), 6u);
+   // Three runs a side: no verdict either.
+   const Comparison::Gate three =
+       Comparison(draws.runs(3, 0.01), draws.runs(3, 0.01, -1, -1, -1, 1.5, true), {}).gate(5);
+   EXPECT_EQ(three.status, 4);
+   ASSERT_EQ(three.lines.size(), 37u);
+   EXPECT_EQ(three.lines[0], "could not judge vectors 2, style dynamic vectors, size 10: 3 and 3 "
+                             "runs cannot reach p <= 0.05; 4 runs a side can; the gate needs 6 "
+                             "runs a side");
+   const Comparison six(draws.runs(6, 0.01), draws.runs(6, 0.01, -1, -1, -1, 1.5, true), {});
+   EXPECT_EQ(six.gate(5).status, 3);
+   EXPECT_EQ(six.gate(5).lines.size(), 37u);
+   EXPECT_EQ(six.gate(5).lines[36].rfind("the geometric mean is slower by more than 5%", 0), 0u);
+   EXPECT_EQ(six.gate(60).status, 0);
+}
+
+TEST(VecsumCompareGate, SameOnlyWhereTheIntervalLiesWithinTheThreshold) {
+   // 4% noise and 5 runs: intervals wider than 2% around no change are
+   // `unsure`, with what they could detect and the runs that would decide.
+   Draws draws(43);
+   const Comparison noisy(draws.runs(5, 0.04), draws.runs(5, 0.04), {});
+   EXPECT_EQ(count(noisy, Comparison::Same), 0);
+   EXPECT_GE(count(noisy, Comparison::Unsure), 34);
+   for (int size = 0; size < Layout::sizeCount; ++size) {
+      const Comparison::Row& row = noisy.row(0, DynamicVectors, size);
+      if (row.verdict != Comparison::Unsure)
+         continue;
+      EXPECT_GT(row.high / row.low, 1.04);
+      EXPECT_NEAR(row.detectablePercent, 100 * (1.02 * std::sqrt(row.high / row.low) - 1), 1e-9);
+      EXPECT_EQ(row.note, "interval wider than the threshold; smallest detectable change " +
+                              Format::number(row.detectablePercent, 2) + "%");
+      if (row.runsToDecide != 0) {
+         EXPECT_GT(row.runsToDecide, 5u);
+      }
+   }
+   EXPECT_NE(noisy.decision().find(" runs a side would decide"), std::string::npos)
+       << noisy.decision();
+   // 0.2% noise and 8 runs: shown the same.
+   const Comparison quiet(draws.runs(8, 0.002), draws.runs(8, 0.002), {});
+   EXPECT_EQ(count(quiet, Comparison::Same), 36);
+   EXPECT_EQ(quiet.geometricMean().verdict, Comparison::Same);
+   EXPECT_EQ(quiet.decision(), "none");
+}
+
+TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
+   // 5 runs a side, NEW 10% slower everywhere, the third BASE run 30%
+   // slower everywhere: it hides the change in every cell.
+   Draws draws(47);
+   std::vector<Readings> base = scaled(draws.runs(5, 0.01), 2, 1.3L);
+   base[2].taken = "2024-01-02T03:09:00Z";
+   const std::vector<Readings> fresh = draws.runs(5, 0.01, -1, -1, -1, 1.10, true);
+   const Comparison comparison(base, fresh, {});
+   EXPECT_EQ(count(comparison, Comparison::Slower), 0);
+   ASSERT_EQ(comparison.slowRuns().size(), 1u);
+   EXPECT_EQ(comparison.slowRuns()[0].side, 0);
+   EXPECT_EQ(comparison.slowRuns()[0].run, 2u);
+   EXPECT_NEAR(comparison.slowRuns()[0].percent, 30, 2);
+   ASSERT_NE(comparison.withoutSlowRuns(), nullptr);
+   EXPECT_EQ(count(*comparison.withoutSlowRuns(), Comparison::Slower), 36);
+   EXPECT_EQ(comparison.withoutSlowRuns()->geometricMean().verdict, Comparison::Slower);
+   const std::string text = comparison.slowRunsText();
+   EXPECT_EQ(text.rfind("run 3 of BASE (taken 2024-01-02T03:09:00Z) is slower in all cells by ", 0),
+             0u)
+       << text;
+   EXPECT_NE(text.find("; without: 36 slower, geometric mean slower"), std::string::npos) << text;
+
+   // With 7 runs a side the gate judges; it fails on the runs without the
+   // slow one where it would not on all of them.
+   base = scaled(draws.runs(7, 0.01), 4, 1.3L);
+   const Comparison seven(base, draws.runs(7, 0.01, -1, -1, -1, 1.10, true), {});
+   ASSERT_EQ(seven.slowRuns().size(), 1u);
+   const Comparison::Gate gate = seven.gate(5);
+   EXPECT_EQ(gate.status, 3);
+   ASSERT_FALSE(gate.lines.empty());
+   EXPECT_NE(gate.lines.back().find("without the slow runs"), std::string::npos)
+       << gate.lines.back();
+
+   // Plain noise: no run is slow in all cells.
+   for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+      Draws plain(seed);
+      const Comparison none(plain.runs(5, 0.05), plain.runs(10, 0.05), {});
+      EXPECT_TRUE(none.slowRuns().empty()) << seed << ": " << none.slowRunsText();
+      EXPECT_EQ(none.withoutSlowRuns(), nullptr);
+   }
+}
+
+TEST(VecsumCompareGate, ADriftOverTheRunOrderIsWarnedAbout) {
+   // NEW's runs grow 0% to 4% slower over the order they were taken in.
+   Draws draws(53);
+   const std::vector<Readings> base = draws.runs(10, 0.01);
+   std::vector<Readings> fresh = draws.runs(10, 0.01);
+   for (std::size_t r = 0; r < fresh.size(); ++r)
+      fresh = scaled(fresh, r, 1 + 0.04L * r / 9);
+   const Comparison comparison(base, fresh, {});
+   ASSERT_EQ(comparison.drifts().size(), 1u);
+   EXPECT_EQ(comparison.drifts()[0].side, 1);
+   EXPECT_GT(comparison.drifts()[0].tau, 0.6);
+   EXPECT_FALSE(comparison.drifts()[0].byTime);
+   const std::string text = comparison.driftText();
+   EXPECT_EQ(text.rfind("the 10 NEW runs grow slower over their order (Kendall tau ", 0), 0u)
+       << text;
+   EXPECT_NE(text.find("; take the runs interleaved (compare --run) so that a drift falls on "
+                       "both sides alike"),
+             std::string::npos)
+       << text;
+   // The saved start times, where they differ, give the order: here the
+   // reverse of the file's.
+   for (std::size_t r = 0; r < fresh.size(); ++r)
+      fresh[r].taken = "2024-01-02T03:" + std::to_string(59 - r) + ":00Z";
+   const Comparison timed(base, fresh, {2, 0.05, true});
+   ASSERT_EQ(timed.drifts().size(), 1u);
+   EXPECT_TRUE(timed.drifts()[0].byTime);
+   EXPECT_LT(timed.drifts()[0].tau, -0.6);
+   EXPECT_NE(timed.driftText().find("grow faster over their start times"), std::string::npos);
+   EXPECT_NE(timed.driftText().find("interleaved, the drift falls on both sides alike"),
+             std::string::npos);
+   // Without a drift, nothing to say.
+   EXPECT_EQ(Comparison(base, draws.runs(10, 0.01), {}).driftText(), "none");
+}
+
 TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    // 10 runs a side with 3% noise; "pure c" of 2 vectors at 515 is 10% slower.
    Draws draws(20261222);
@@ -180,17 +560,24 @@ TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    EXPECT_TRUE(slow.exact);
    EXPECT_EQ(slow.baseRuns, 10u);
    EXPECT_NEAR(slow.newMedian / slow.baseMedian, 1.10, 0.05);
-   // Only that one is slower; the others stay within the noise.
+   // Only that one is slower; the others stay within the noise: `same`
+   // where their interval lies within 2%, `unsure` where it is wider.
    EXPECT_EQ(count(comparison, Comparison::Slower), 1);
    EXPECT_LE(count(comparison, Comparison::Faster), 1);
-   EXPECT_EQ(count(comparison, Comparison::Unsure), 0);
+   EXPECT_GE(count(comparison, Comparison::Same) + count(comparison, Comparison::Unsure), 34);
    // One cell in 36: the geometric mean moves by 1.1^(1/36).
    EXPECT_NEAR(comparison.geometricMean().ratio, std::pow(1.10, 1.0 / 36), 0.01);
    // And lies within its own interval, as every row's ratio does.
    EXPECT_LE(comparison.geometricMean().low, comparison.geometricMean().ratio);
    EXPECT_GE(comparison.geometricMean().high, comparison.geometricMean().ratio);
-   EXPECT_TRUE(comparison.slowerThan(5));
-   EXPECT_FALSE(comparison.slowerThan(15));
+   // Its bound for the gate, at confidence 1 - 0.05 / 37, lies above 1 but
+   // below the interval's lower end, and far below the 1.15 that a limit of
+   // 15% asks.
+   EXPECT_GT(slow.gateLow, 1);
+   EXPECT_LT(slow.gateLow, slow.low);
+   EXPECT_EQ(comparison.gate(0).status, 3);
+   EXPECT_EQ(comparison.gate(15).status, 0);
+   EXPECT_EQ(comparison.gate(0).lines.size(), 1u);
 }
 
 TEST(VecsumCompare, TwoDrawsOfTheSameRunsFlagAboutAlphaOfTheCells) {
@@ -270,8 +657,9 @@ TEST(VecsumCompare, VerdictsFollowTheThresholdAlphaAndTheNumberOfRuns) {
       const Comparison::Row& row = comparison.row(1, DynamicVectors, 5);
       EXPECT_EQ(row.verdict, c.verdict) << c.name << ": " << Comparison::name(row.verdict);
       if (c.verdict == Comparison::Unsure)
-         EXPECT_EQ(row.note,
-                   "needs at least " + std::to_string(comparison.runsNeeded()) + " runs a side")
+         EXPECT_EQ(row.note, std::to_string(c.runs) + " and " + std::to_string(c.runs) +
+                                 " runs cannot reach p <= " + Format::number(c.alpha) + "; " +
+                                 std::to_string(comparison.runsNeeded()) + " runs a side can")
              << c.name;
       else
          EXPECT_EQ(row.note, "") << c.name;
@@ -373,7 +761,7 @@ TEST(VecsumCompareProgram, TooFewRunsAreUnsureAndSayHowManyAreNeeded) {
    for (std::size_t i = 1; i < table.size(); ++i) {
       const std::vector<std::string> cells = Samples::fields(table[i]);
       EXPECT_EQ(cells[11], "unsure") << table[i];
-      EXPECT_EQ(cells.back(), "needs at least 4 runs a side") << table[i];
+      EXPECT_EQ(cells[15], "3 and 3 runs cannot reach p <= 0.05; 4 runs a side can") << table[i];
       EXPECT_EQ(cells[8], "NA");
    }
 }
@@ -391,10 +779,12 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
    const Case cases[] = {
        {{"base.txt", "new.txt"}, 0},
        {{"--fail-slower", "5", "base.txt", "new.txt"}, 3},
-       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 3},
+       // 10% slower, but 8 runs at 1% noise cannot show that it is more than
+       // 9.5% slower: the gate takes the bound, not the estimate.
+       {{"--fail-slower=9.5", "base.txt", "new.txt"}, 0},
        {{"--fail-slower", "15", "base.txt", "new.txt"}, 0},
-       // Slower by 10%, but within a noise threshold of 12%: the same.
-       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 0},
+       // The gate tests against its own limit, not the noise threshold.
+       {{"--fail-slower", "5", "--threshold", "12", "base.txt", "new.txt"}, 3},
        {{"--fail-slower", "0", "base.txt", "faster.txt"}, 0},
        {{"--fail-slower", "0", "new.txt", "base.txt"}, 0},
    };
@@ -410,6 +800,95 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
       else
          EXPECT_EQ(run.err, "");
    }
+}
+
+TEST(VecsumCompareProgram, TheGateExitsFourWhereItCannotJudge) {
+   ScratchDirectory scratch;
+   Draws draws(59);
+   save(scratch, "five.txt", draws.runs(5, 0.01));
+   save(scratch, "five-new.txt", draws.runs(5, 0.01, -1, -1, -1, 1.5, true));
+   const ProgramRun five(
+       {VECSUM_REPORT, "compare", "--fail-slower", "5", "five.txt", "five-new.txt"}, "",
+       scratch.path());
+   EXPECT_EQ(five.status, 4) << five.err;
+   const std::vector<std::string> lines = Samples::lines(five.err);
+   ASSERT_EQ(lines.size(), 37u) << five.err;
+   EXPECT_EQ(lines[0], "vecsum-report compare: could not judge vectors 2, style dynamic vectors, "
+                       "size 10: 5 and 5 runs are too few for the gate's bound at confidence 1 - "
+                       "alpha / 37; it needs 6 runs a side");
+   EXPECT_EQ(Samples::rows(five.out).size(), 38u) << "the table is written either way";
+   // Without the gate, the comparison itself exits 0.
+   const ProgramRun plain({VECSUM_REPORT, "compare", "five.txt", "five-new.txt"}, "",
+                          scratch.path());
+   EXPECT_EQ(plain.status, 0) << plain.err;
+   EXPECT_EQ(plain.err, "");
+
+   // A new build whose readings are all 0 cycles never passes: refused as
+   // input (2) or not judged (4).
+   std::vector<Readings> broken = draws.runs(8, 0.01);
+   for (Readings& run : broken)
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               run.results.cycles[sum][style][size] = 0;
+   save(scratch, "eight.txt", draws.runs(8, 0.01));
+   save(scratch, "broken.txt", broken);
+   const ProgramRun zero(
+       {VECSUM_REPORT, "compare", "--fail-slower", "5", "eight.txt", "broken.txt"}, "",
+       scratch.path());
+   EXPECT_TRUE(zero.status == 2 || zero.status == 4) << zero.status << ": " << zero.err;
+   EXPECT_NE(zero.err, "");
+}
+
+TEST(VecsumCompareProgram, TheNewColumnsAndTheLinesUnderTheTable) {
+   ScratchDirectory scratch;
+   Draws draws(61);
+   save(scratch, "base.txt", scaled(draws.runs(6, 0.01), 1, 1.3L));
+   save(scratch, "new.txt", draws.runs(6, 0.01, -1, -1, -1, 1.1, true));
+   const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   const std::vector<std::string> table = Samples::rows(run.out);
+   ASSERT_EQ(table.size(), 38u);
+   const std::vector<std::string> header = Samples::fields(table[0]);
+   ASSERT_EQ(header.size(), 20u);
+   EXPECT_EQ(std::vector<std::string>(header.begin() + 15, header.end()),
+             (std::vector<std::string>{"note", "gate_low", "detectable_pct", "runs_to_decide",
+                                       "verdict_without_slow_runs"}));
+   for (std::size_t i = 1; i < table.size(); ++i) {
+      const std::vector<std::string> cells = Samples::fields(table[i]);
+      ASSERT_EQ(cells.size(), 20u) << table[i];
+      EXPECT_LT(std::stod(cells[16]), std::stod(cells[8])) << table[i];
+      EXPECT_EQ(cells[19], "slower") << table[i];
+   }
+   // Under the table: the unsure rows, the slow runs, the drift.
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   ASSERT_GE(lines.size(), 3u);
+   EXPECT_EQ(lines[lines.size() - 3].rfind("# unsure: ", 0), 0u);
+   EXPECT_EQ(lines[lines.size() - 2].rfind("# slow_runs: run 2 of BASE (taken "
+                                           "2024-01-02T03:04:05Z) is slower in all cells by ",
+                                           0),
+             0u)
+       << lines[lines.size() - 2];
+   EXPECT_EQ(lines.back(), "# drift: none");
+   EXPECT_EQ(Samples::contextValue(run.out, "gate_runs_needed"), "6");
+   EXPECT_EQ(Samples::contextValue(run.out, "gate_confidence_pct"), "99.8649");
+
+   // With the gate, the slow run is a warning on standard error.
+   const ProgramRun gated({VECSUM_REPORT, "compare", "--fail-slower", "50", "base.txt", "new.txt"},
+                          "", scratch.path());
+   EXPECT_EQ(gated.status, 0) << gated.err;
+   EXPECT_EQ(gated.err.rfind("vecsum-report compare: warning: run 2 of BASE", 0), 0u) << gated.err;
+   EXPECT_EQ(Samples::lines(gated.err).size(), 1u) << gated.err;
+
+   // JSON: the same new fields, and the lines under the table in the context.
+   const ProgramRun json({VECSUM_REPORT, "compare", "--json", "base.txt", "new.txt"}, "",
+                         scratch.path());
+   ASSERT_EQ(json.status, 0) << json.err;
+   const Json document = Json::parse(json.out);
+   EXPECT_EQ(document["cells"][0]["verdict_without_slow_runs"].string, "slower");
+   EXPECT_EQ(document["cells"][0]["gate_low"].type, Json::Number);
+   EXPECT_EQ(document["context"]["drift"].string, "none");
+   EXPECT_EQ(document["geometric_mean"]["cells"].number, 36);
 }
 
 TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {
@@ -684,6 +1163,34 @@ TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
    const Summary five(runs, "");
    EXPECT_TRUE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).low)));
    EXPECT_FALSE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).estimate)));
+}
+
+TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
+   Draws draws(67);
+   std::vector<Readings> runs = scaled(draws.runs(7, 0.01), 3, 1.3L);
+   runs[3].taken = "2024-01-02T03:30:00Z";
+   runs[1].results.cycles[1][PureC][2] = 0;
+   const Summary summary(runs, "");
+   EXPECT_EQ(summary.contextValue("ratio_runs_needed"), "6");
+   EXPECT_EQ(summary.contextValue("zero_readings"), "run 2 in 1 cell");
+   const std::string slow = summary.contextValue("slow_runs");
+   EXPECT_EQ(slow.rfind("run 4 (taken 2024-01-02T03:30:00Z) is slower in all cells by ", 0), 0u)
+       << slow;
+   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
+   // The zero reading: no ratio for its sum and size, and why.
+   const Summary::PairedRatio& none = summary.perRun(dynamicOverPureC, 1, 2);
+   EXPECT_TRUE(std::isnan(static_cast<double>(none.estimate)));
+   EXPECT_EQ(none.note, "no cycles in run 2");
+   // The slow run is slow in both styles: the per-run ratio stays near 3 / 1
+   // (pure c costs 3 times dynamic vectors in these readings).
+   const Summary::PairedRatio& paired = summary.perRun(dynamicOverPureC, 0, 0);
+   EXPECT_NEAR(static_cast<double>(paired.estimate), 1.0 / 3, 0.01);
+   EXPECT_EQ(paired.note, "");
+   // Five runs: no interval, and why.
+   runs.resize(5);
+   const Summary five(runs, "");
+   EXPECT_EQ(five.perRun(dynamicOverPureC, 0, 0).note, "an interval needs at least 6 runs");
+   EXPECT_EQ(Summary(draws.runs(7, 0.01), "").contextValue("slow_runs"), "none");
 }
 
 TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {

@@ -57,8 +57,8 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(run.err, "");
    const std::vector<std::string> lines = Samples::lines(run.out);
-   ASSERT_EQ(lines.size(), 8 + 1 + 36u);
-   const std::vector<std::string> context(lines.begin(), lines.begin() + 8);
+   ASSERT_EQ(lines.size(), 11 + 1 + 36u);
+   const std::vector<std::string> context(lines.begin(), lines.begin() + 11);
    EXPECT_EQ(context[0], "# processor: Test processor");
    EXPECT_EQ(context[1], "# compiler: Test compiler 1.0");
    EXPECT_EQ(context[2], "# flags: -O3");
@@ -67,13 +67,16 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    EXPECT_EQ(context[5], "# taken: 2024-01-02T03:04:05Z");
    EXPECT_TRUE(isoDate(context[6], "# date: ")) << context[6];
    EXPECT_EQ(context[7], "# tsc_ghz: 2");
-   EXPECT_EQ(lines[8], header);
+   EXPECT_EQ(context[8], "# ratio_runs_needed: 6");
+   EXPECT_EQ(context[9], "# zero_readings: none");
+   EXPECT_EQ(context[10], "# slow_runs: none");
+   EXPECT_EQ(lines[11], header);
 
    // Rows in the order sum, style, size; the ratios repeat on the three rows
    // of a sum and size. Every run has the same ratios of the styles; three
    // runs are too few for their interval. The runs stray by half the median
    // from it: 1, 3 and 2 times the factor of the cell.
-   int row = 9;
+   int row = 12;
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -92,9 +95,9 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
             EXPECT_EQ(cells[19], "yes");
          }
    const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
-   EXPECT_EQ(lines[9], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
-   EXPECT_EQ(lines[9 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
-   EXPECT_EQ(lines[44], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
+   EXPECT_EQ(lines[12], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
+   EXPECT_EQ(lines[12 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
+   EXPECT_EQ(lines[47], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
 }
 
 TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
@@ -124,8 +127,10 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    EXPECT_EQ(document.keys(), (std::vector<std::string>{"context", "cells", "ratios"}));
 
    const Json& context = document["context"];
-   EXPECT_EQ(context.keys(), (std::vector<std::string>{"processor", "compiler", "flags", "runs",
-                                                       "repetitions", "taken", "date", "tsc_ghz"}));
+   EXPECT_EQ(context.keys(),
+             (std::vector<std::string>{"processor", "compiler", "flags", "runs", "repetitions",
+                                       "taken", "date", "tsc_ghz", "ratio_runs_needed",
+                                       "zero_readings", "slow_runs"}));
    EXPECT_EQ(context["processor"].string, "Test processor");
    EXPECT_EQ(context["runs"].type, Json::Number);
    EXPECT_EQ(context["runs"].number, 3);

@@ -104,7 +104,8 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    for (const Summary::Field& field : summary.context())
       keys.push_back(field.key);
    EXPECT_EQ(keys, (std::vector<std::string>{"processor", "compiler", "flags", "runs",
-                                             "repetitions", "taken", "date", "tsc_ghz"}));
+                                             "repetitions", "taken", "date", "tsc_ghz",
+                                             "ratio_runs_needed", "zero_readings", "slow_runs"}));
    EXPECT_EQ(summary.contextValue("processor"), "Test processor; Other processor");
    EXPECT_EQ(summary.contextValue("compiler"), "Test compiler 1.0");
    EXPECT_EQ(summary.contextValue("runs"), "3");
@@ -121,7 +122,8 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    // Runs without CPU time give no rate; runs of unknown date no date.
    Readings silent;
    const Summary unknown({silent}, "2024-05-06T07:08:09Z");
-   EXPECT_EQ(unknown.context().back().kind, Summary::Field::Missing);
+   EXPECT_EQ(unknown.context()[7].key, "tsc_ghz");
+   EXPECT_EQ(unknown.context()[7].kind, Summary::Field::Missing);
    EXPECT_EQ(unknown.contextValue("tsc_ghz"), "unknown");
    EXPECT_EQ(unknown.contextValue("taken"), "unknown");
 }

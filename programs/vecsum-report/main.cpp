@@ -40,15 +40,6 @@ void complain(const std::string& message) {
    std::cerr << program << message << '\n';
 }
 
-// This machine and this build, as of now.
-Readings localOrigin() {
-   Readings origin;
-   origin.processor = Context::processor();
-   origin.compiler = Context::compiler();
-   origin.flags = Context::flags();
-   return origin;
-}
-
 // Opens the file `path` for results into `file`; false after a message when
 // that fails.
 bool open(std::optional<OutputFile>& file, const std::string& path) {
@@ -66,6 +57,10 @@ bool open(std::optional<OutputFile>& file, const std::string& path) {
 int summarise(const Options& options, const std::vector<Readings>& runs,
               std::optional<OutputFile>& chart, const std::vector<Context::Note>& notes = {}) {
    const Summary summary(runs, Context::now(), notes);
+   // Runs taken here warn on standard error too, the machine's before the
+   // runs, these with the summary; the output holds all of them either way.
+   if (options.runs > 0)
+      Context::warn(summary.warnings(), program);
    int status = 0;
    if (chart && chart->good()) {
       std::ostringstream svg;
@@ -106,7 +101,7 @@ int takeRuns(const Options& options) {
    if (!options.svg.empty() && !open(chart, options.svg))
       return 1;
 
-   Readings origin = localOrigin();
+   Readings origin = Context::origin(options.label);
    origin.repetitions = options.repetitions;
    origin.taken = Context::now();
    std::vector<Readings> runs;
@@ -150,7 +145,7 @@ int takeRuns(const Options& options) {
 
 // Reads every input; false after the message of the first error.
 bool readInputs(const Options& options, std::vector<Readings>& runs) {
-   const ReadingsReader reader(localOrigin());
+   const ReadingsReader reader;
    std::vector<std::string> files = options.files;
    if (files.empty()) {
       files.push_back("-");
@@ -169,7 +164,13 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 // The summary of runs given as files or on standard input.
 int readRuns(const Options& options) {
    std::vector<Readings> runs;
-   if (!readInputs(options, runs) || !RunKeys::alike(runs, program))
+   if (!readInputs(options, runs))
+      return 2;
+   if (const auto repeated = RunKeys::repeated(runs)) {
+      complain(*repeated);
+      return 2;
+   }
+   if (!RunKeys::alike(runs, program, options.across))
       return 2;
    std::optional<OutputFile> chart;
    if (!options.svg.empty())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,10 +36,6 @@ public:
       if (parsed != CommandLine::proceed)
          return parsed;
 
-      Readings origin;
-      origin.processor = Context::processor();
-      origin.compiler = Context::compiler();
-      origin.flags = Context::flags();
       std::vector<Readings> sides[2];
       std::string names[2];
       std::vector<Context::Note> notes;
@@ -49,10 +47,16 @@ public:
             return 1;
          notes = Context::stability();
          Context::warn(notes, program);
+         // The children run with standard output to /dev/null: this process
+         // warns for all of them, once, and they are told so.
+         const bool child = Context::isChild();
+         setenv(Context::childVariable, "1", 1);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
                                  options.repetitions, options.saveBase, options.saveNew,
-                                 options.across);
-         const std::string failure = interleaver.take(origin);
+                                 options.across, {options.baseLabel, options.newLabel});
+         const std::string failure = interleaver.take();
+         if (!child)
+            unsetenv(Context::childVariable);
          if (!failure.empty()) {
             std::cerr << program << failure << '\n';
             if (interleaver.interruption() != 0)
@@ -64,7 +68,7 @@ public:
          names[0] = options.baseProgram;
          names[1] = options.newProgram;
       } else {
-         const ReadingsReader reader(origin);
+         const ReadingsReader reader;
          for (int side = 0; side < 2; ++side) {
             names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
             if (const std::string error = reader.read(options.inputs[side], sides[side]);
@@ -81,11 +85,31 @@ public:
          std::cerr << program << message << '\n';
       if (!unlike.empty())
          return 2;
+      // Of inputs read: a run on both sides makes them look alike, one given
+      // twice on a side makes it look surer than it is.
+      std::vector<Readings> all = sides[0];
+      all.insert(all.end(), sides[1].begin(), sides[1].end());
+      if (const auto repeated = RunKeys::repeated(all); repeated && options.runs == 0) {
+         std::cerr << program << *repeated << '\n';
+         return 2;
+      }
 
       const Comparison comparison(sides[0], sides[1],
                                   {options.threshold, options.alpha, options.runs > 0});
-      const std::vector<Summary::Field> fields =
+      std::vector<Summary::Field> fields =
           context(options, sides[0], sides[1], names, comparison, notes);
+      // Runs taken here warn on standard error too, the machine's before the
+      // runs, these now; the context holds all of them either way.
+      for (const Context::Note& note : notes)
+         if (!note.warning.empty())
+            fields.push_back({"warning_" + note.key, note.warning, Summary::Field::Text});
+      std::vector<std::string> warned;
+      for (const Summary::Field& warning : warnings(sides[0], sides[1], comparison)) {
+         fields.push_back(warning);
+         warned.push_back(warning.value);
+      }
+      if (options.runs > 0)
+         Context::warn(warned, program);
       // A chart that cannot be written does not keep the comparison from
       // standard output; the exit status tells of it.
       int status = 0;
@@ -157,6 +181,39 @@ private:
       return text;
    }
 
+   // What the runs warn of: too few for a verdict, noisy cells.
+   static std::vector<Summary::Field> warnings(const std::vector<Readings>& base,
+                                               const std::vector<Readings>& fresh,
+                                               const Comparison& comparison) {
+      std::vector<Summary::Field> found;
+      const std::size_t needed = comparison.runsNeeded();
+      if (base.size() < needed || fresh.size() < needed)
+         found.push_back({"warning_runs",
+                          "BASE has " + std::to_string(base.size()) + " runs and NEW " +
+                              std::to_string(fresh.size()) + ": a cell needs at least " +
+                              std::to_string(needed) + " runs a side for a verdict",
+                          Summary::Field::Text});
+      int noisy = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Comparison::Row& row = comparison.row(sum, style, size);
+               noisy +=
+                   row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent
+                       ? 1
+                       : 0;
+            }
+      if (noisy > 0)
+         found.push_back({"warning_noisy",
+                          std::to_string(noisy) + " of " + std::to_string(Comparison::cellCount) +
+                              " cells are noisy: the cycles per element of BASE or NEW stray by "
+                              "more than " +
+                              Format::number(Summary::noisyPercent) +
+                              "% from the median (base_noise_pct, new_noise_pct)",
+                          Summary::Field::Text});
+      return found;
+   }
+
    // The earliest and the latest date of the runs.
    static Summary::Field taken(const std::string& key, const std::vector<Readings>& runs) {
       std::vector<std::string> dates;
@@ -179,17 +236,17 @@ private:
       std::vector<Field> fields;
       fields.push_back({"base", names[0], Field::Text});
       fields.push_back({"new", names[1], Field::Text});
-      for (const char* key : RunKeys::names) {
-         const Field::Kind kind = std::string(key) == "repetitions" ? Field::Number : Field::Text;
+      std::vector<std::string> keys(std::begin(RunKeys::names), std::end(RunKeys::names));
+      keys.insert(keys.end(), {"host", "source"});
+      for (const std::string& key : keys) {
+         const Field::Kind kind = key == "repetitions" ? Field::Number : Field::Text;
          const std::string a = RunKeys::value(base.front(), key);
          const std::string b = RunKeys::value(fresh.front(), key);
          if (a == b && !options.acrossKey(key)) {
             fields.push_back({key, a, a == "unknown" ? Field::Missing : kind});
          } else {
-            fields.push_back(
-                {std::string("base_") + key, a, a == "unknown" ? Field::Missing : kind});
-            fields.push_back(
-                {std::string("new_") + key, b, b == "unknown" ? Field::Missing : kind});
+            fields.push_back({"base_" + key, a, a == "unknown" ? Field::Missing : kind});
+            fields.push_back({"new_" + key, b, b == "unknown" ? Field::Missing : kind});
          }
       }
       std::string across;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/summary/Options.h"
 
 namespace vecsum {
 namespace {
@@ -16,14 +19,16 @@ public:
    static constexpr const char* usage =
        "usage: vecsum-report compare [OPTION...] BASE NEW\n"
        "       vecsum-report compare --run N --base PROGRAM --new PROGRAM [--repetitions R]\n"
-       "                             [--save-base FILE] [--save-new FILE] [OPTION...]\n"
+       "                             [--save-base FILE] [--save-new FILE]\n"
+       "                             [--base-label NAME] [--new-label NAME] [OPTION...]\n"
        "\n"
        "Compares the runs of NEW with those of BASE cell by cell: median cycles per\n"
        "element of each, the ratio NEW / BASE with its interval, the Mann-Whitney p-value\n"
        "and a verdict (slower, faster, same within the threshold, or unsure), then the\n"
        "geometric mean of the 36 ratios; tab-separated values (or JSON) on standard\n"
        "output. Runs that differ in processor, compiler, flags or repetitions are not\n"
-       "compared unless --across names the difference.\n"
+       "compared unless --across names the difference; the runs of one side must share\n"
+       "their label and binary too, unless --across names it.\n"
        "\n"
        "  BASE, NEW          saved readings or reports of vecsum-bench (- for standard\n"
        "                     input), each of one or more runs\n"
@@ -35,10 +40,13 @@ public:
        "  --repetitions R    repetitions per measurement of --run (default 1000000)\n"
        "  --save-base FILE   write the base readings of --run to FILE, run by run\n"
        "  --save-new FILE    write the new readings of --run to FILE, run by run\n"
+       "  --base-label NAME  the label of the base runs of --run (saved with them)\n"
+       "  --new-label NAME   the label of the new runs of --run\n"
        "  --threshold PCT    differences within PCT percent are the same (default 2)\n"
        "  --alpha A          significance level of the test, and 1 - A the confidence\n"
        "                     of the intervals (default 0.05)\n"
-       "  --across KEY[,KEY] compare across processor, compiler, flags or repetitions\n"
+       "  --across KEY[,KEY] compare across processor, compiler, flags or repetitions;\n"
+       "                     pool a side across label or binary\n"
        "  --fail-slower PCT  exit with status 3 when a cell or the geometric mean is\n"
        "                     slower by more than PCT percent for certain (its lower\n"
        "                     bound at confidence 1 - alpha / 37), with status 4 when a\n"
@@ -62,6 +70,7 @@ public:
    int runs = 0;
    long repetitions = Layout::defaultRepetitions;
    std::string baseProgram, newProgram, saveBase, saveNew;
+   std::string baseLabel, newLabel;
    std::vector<std::string> inputs;
 
    // CommandLine::proceed, or the exit status once --help, --version or a
@@ -82,21 +91,22 @@ public:
       line.text("--new", "a program", newProgram);
       line.text("--save-base", "a file name", saveBase);
       line.text("--save-new", "a file name", saveNew);
+      line.text("--base-label", "a name", baseLabel);
+      line.text("--new-label", "a name", newLabel);
       line.operands(inputs);
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
          return status;
-      for (std::string::size_type begin = 0; !acrossText.empty();) {
-         const std::string::size_type comma = acrossText.find(',', begin);
-         const std::string key = acrossText.substr(begin, comma - begin);
-         if (!RunKeys::known(key))
+      if (line.has("--across"))
+         if (const auto wrong = RunKeys::parse(acrossText, across))
             return line.wrong("--across needs one or more of " + RunKeys::list() +
-                              ", separated by commas, found " + Format::excerpt(key));
-         across.push_back(key);
-         if (comma == std::string::npos)
-            break;
-         begin = comma + 1;
-      }
+                              ", separated by commas, found " + Format::excerpt(*wrong));
+      for (const auto& [option, label] :
+           {std::pair<const char*, const std::string*>{"--base-label", &baseLabel},
+            {"--new-label", &newLabel}})
+         if (line.has(option) && !Readings::isLabel(*label))
+            return line.wrong(std::string(option) + " needs " + Options::labelRule + ", found " +
+                              Format::excerpt(*label));
       if (runs > 0) {
          if (baseProgram.empty() || newProgram.empty())
             return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
@@ -110,8 +120,8 @@ public:
                   return line.wrong(std::string(names[i]) + " and " + names[j] +
                                     " name one file, " + Format::excerpt(*files[i]));
       } else {
-         for (const char* option :
-              {"--base", "--new", "--repetitions", "--save-base", "--save-new"})
+         for (const char* option : {"--base", "--new", "--repetitions", "--save-base", "--save-new",
+                                    "--base-label", "--new-label"})
             if (line.has(option))
                return line.wrong(std::string(option) + " goes with --run");
          if (inputs.size() != 2)

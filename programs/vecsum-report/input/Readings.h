@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "programs/common/Layout.h"
@@ -8,7 +9,9 @@ namespace vecsum {
 namespace {
 
 // The 72 readings of one run of the benchmark, the repetition count behind
-// each of them and where they come from.
+// each of them and where they come from. A text that is empty (a size that is
+// 0) is not known: a report of vecsum-bench tells none of them, saved readings
+// of older versions not the label, host, binary or source.
 struct Readings {
    BenchmarkResults results{};
    long repetitions = Layout::defaultRepetitions;
@@ -17,11 +20,57 @@ struct Readings {
    std::string flags;
    // When the run was taken (UTC, ISO 8601); empty when not known.
    std::string taken;
+   // The name the user gave the runs (--label).
+   std::string label;
+   // The host name of the machine.
+   std::string host;
+   // The program that measured: its path as the system names it, its size
+   // in bytes and a checksum of its contents ("fnv1a64:" and 16 hexadecimal
+   // digits).
+   std::string binary;
+   long binarySize = 0;
+   std::string checksum;
+   // The version of the source it was built from (git describe), where known.
+   std::string source;
+
+   // Where the run was read ("file:line" of its first reading); empty for
+   // runs taken in this process. Not part of the origin.
+   std::string where;
 
    // True when both runs come from the same machine, build and session.
    bool sameOrigin(const Readings& other) const {
       return repetitions == other.repetitions && processor == other.processor &&
-             compiler == other.compiler && flags == other.flags && taken == other.taken;
+             compiler == other.compiler && flags == other.flags && taken == other.taken &&
+             label == other.label && host == other.host && binary == other.binary &&
+             binarySize == other.binarySize && checksum == other.checksum && source == other.source;
+   }
+
+   // Whether `text` may name runs: 1 to 64 characters (of UTF-8: bytes
+   // that do not continue a character), no control character (tabs and
+   // line ends included), no space at either end, and not "unknown", which
+   // saved readings give for no label.
+   static bool isLabel(const std::string& text) {
+      if (text.empty() || text == "unknown" || text.front() == ' ' || text.back() == ' ')
+         return false;
+      std::size_t characters = 0;
+      for (const char c : text) {
+         const unsigned char byte = static_cast<unsigned char>(c);
+         if (byte < 0x20 || byte == 0x7f)
+            return false;
+         characters += (byte & 0xc0) != 0x80 ? 1 : 0;
+      }
+      return characters <= 64;
+   }
+
+   // The same 72 readings, bit for bit.
+   bool sameReadings(const Readings& other) const {
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               if (results.cycles[sum][style][size] != other.results.cycles[sum][style][size] ||
+                   results.cpuTime[sum][style][size] != other.results.cpuTime[sum][style][size])
+                  return false;
+      return true;
    }
 };
 

@@ -30,16 +30,13 @@ namespace {
 // complete report of vecsum-bench (four tables, 25 lines) or a block of saved
 // readings (SavedReadings), and checks every line of them. The first line that
 // is not what belongs there stops the reading with a ParseError.
+//
+// A report tells neither its machine nor its build: its runs have the
+// benchmark's default repetition count and nothing else of their origin is
+// known (never this tool's own, which may well be another build). Every run
+// read notes where it was read (Readings::where).
 class ReadingsReader {
 public:
-   // Runs read from a report of vecsum-bench are copies of `reportOrigin`
-   // with the report's readings: the report tells neither its machine nor its
-   // build. Their repetition count is always the benchmark's default.
-   explicit ReadingsReader(Readings reportOrigin)
-       : reportOrigin(std::move(reportOrigin)) {
-      this->reportOrigin.repetitions = Layout::defaultRepetitions;
-   }
-
    // Appends the runs of `in` to `runs`; `name` names the input in errors.
    // On an error `runs` is left as it was.
    std::optional<ParseError> read(std::istream& in, const std::string& name,
@@ -150,6 +147,9 @@ private:
       ParseError error(const std::string& expected, const std::string& found) const {
          return ParseError{name, number, expected, found};
       }
+
+      // "name:N" of the line taken last, or of the one `ahead` lines after it.
+      std::string here(long ahead = 0) const { return name + ":" + std::to_string(number + ahead); }
 
    private:
       std::istream& in;
@@ -282,8 +282,9 @@ private:
    }
 
    // The rest of a report whose first line has been read.
-   std::optional<ParseError> readReport(Lines& lines, std::vector<Readings>& runs) const {
-      Readings run = reportOrigin;
+   static std::optional<ParseError> readReport(Lines& lines, std::vector<Readings>& runs) {
+      Readings run;
+      run.where = lines.here();
       for (const Section& section : sections) {
          if (&section != &sections[0])
             if (auto error =
@@ -325,12 +326,51 @@ private:
 
    static std::optional<ParseError> readCountField(Lines& lines, const std::string& key,
                                                    long& value) {
-      std::string text;
-      const std::string what = "a whole number from 1 up";
-      if (auto error = readField(lines, key, what, text))
+      std::string line;
+      if (auto error = lines.take(line, countDescription(key)))
          return error;
+      return countValue(lines, line, key, value);
+   }
+
+   static std::string countDescription(const std::string& key) {
+      return "a line " + Format::quoted(key + "\t") + " and a whole number from 1 up";
+   }
+
+   // The line "key<TAB>count" taken last, `line`.
+   static std::optional<ParseError> countValue(const Lines& lines, const std::string& line,
+                                               const std::string& key, long& value) {
+      const std::string prefix = key + "\t";
       // Twelve digits at the most.
-      if (!Format::readCount(text, 999999999999L, value))
+      if (line.compare(0, prefix.size(), prefix) != 0 ||
+          !Format::readCount(line.substr(prefix.size()), 999999999999L, value))
+         return lines.error(countDescription(key), Format::excerpt(line));
+      return std::nullopt;
+   }
+
+   // The value `text` of the optional line `field`, taken last, into `run`;
+   // "unknown" reads as not known.
+   static std::optional<ParseError> readOptional(const Lines& lines,
+                                                 const SavedReadings::OptionalField& field,
+                                                 const std::string& text, Readings& run) {
+      const std::string key = field.key;
+      std::string what = "its value";
+      bool good = !text.empty();
+      if (text == "unknown") {
+         // Not known, as if the line were not there.
+      } else if (field.number != nullptr) {
+         what = "a whole number from 1 up";
+         good = Format::readCount(text, 999999999999L, run.*field.number);
+      } else {
+         if (key == "label") {
+            what = "a label of 1 to 64 characters without tabs";
+            good = Readings::isLabel(text);
+         } else if (key == "binary_checksum") {
+            what = "fnv1a64: and 16 hexadecimal digits";
+            good = SavedReadings::isChecksum(text);
+         }
+         run.*field.text = text;
+      }
+      if (!good)
          return lines.error("a line " + Format::quoted(key + "\t") + " and " + what,
                             Format::excerpt(key + "\t" + text));
       return std::nullopt;
@@ -351,9 +391,22 @@ private:
                                    what,
                                Format::excerpt(std::string(field.key) + "\t" + value));
       }
-      long count = 0;
-      if (auto error = readCountField(lines, "repetitions", origin.repetitions))
+      // The lines after `taken` that this version adds, each optional.
+      std::string line;
+      if (auto error = lines.take(line, countDescription("repetitions")))
          return error;
+      for (const SavedReadings::OptionalField& field : SavedReadings::optionalFields) {
+         const std::string prefix = std::string(field.key) + '\t';
+         if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+         if (auto error = readOptional(lines, field, line.substr(prefix.size()), origin))
+            return error;
+         if (auto error = lines.take(line, countDescription("repetitions")))
+            return error;
+      }
+      if (auto error = countValue(lines, line, "repetitions", origin.repetitions))
+         return error;
+      long count = 0;
       if (auto error = readCountField(lines, "runs", count))
          return error;
       if (auto error = lines.expect(SavedReadings::columns,
@@ -362,6 +415,7 @@ private:
       std::vector<Readings> block;
       for (long number = 1; number <= count; ++number) {
          Readings run = origin;
+         run.where = lines.here(1);
          for (int sum = 0; sum < Layout::sumCount; ++sum)
             for (int style = 0; style < Layout::styleCount; ++style)
                for (int size = 0; size < Layout::sizeCount; ++size)
@@ -399,8 +453,6 @@ private:
                             Format::excerpt(values[1]));
       return std::nullopt;
    }
-
-   Readings reportOrigin;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -20,6 +21,12 @@ namespace {
 //   compiler<TAB>GNU 12.2.0
 //   flags<TAB>-O3 -mavx2 -mfma -ffp-contract=off -Wall -Wextra -Wpedantic
 //   taken<TAB>2024-05-01T12:34:56Z
+//   label<TAB>before the change                  (each of these six
+//   host<TAB>bench-3                             only where known)
+//   binary<TAB>/home/me/build/bin/vecsum-report
+//   binary_size<TAB>1203456
+//   binary_checksum<TAB>fnv1a64:8f3a0c55e1d2b7a4
+//   source<TAB>v0.1-12-g1b46660-dirty
 //   repetitions<TAB>1000000
 //   runs<TAB>5
 //   run<TAB>vectors<TAB>style<TAB>size<TAB>cycles<TAB>cpu_seconds
@@ -29,8 +36,10 @@ namespace {
 //
 // Cycles (whole numbers) and CPU seconds are written with 21 significant
 // digits, which reads back as the very same long double; `taken` is UTC in
-// ISO 8601, or "unknown". Runs of different origins (machine, build, date,
-// repetitions) go into consecutive blocks of this shape; --run writes one
+// ISO 8601, or "unknown". The six lines after `taken` are left out where their
+// value is not known, and files written before they existed hold none: both
+// read as not known. Runs of different origins (machine, build, date,
+// repetitions, label) go into consecutive blocks of this shape; --run writes one
 // block per run as each run finishes, so that a file cut short by an
 // interruption still holds whole blocks.
 class SavedReadings {
@@ -48,6 +57,21 @@ public:
                                       {"compiler", &Readings::compiler},
                                       {"flags", &Readings::flags},
                                       {"taken", &Readings::taken}};
+
+   // The lines that may follow `taken`, in their order, each written only
+   // where its value is known: a text, or (binary_size) a number.
+   struct OptionalField {
+      const char* key;
+      std::string Readings::*text;
+      long Readings::*number;
+   };
+   static constexpr OptionalField optionalFields[] = {
+       {"label", &Readings::label, nullptr},
+       {"host", &Readings::host, nullptr},
+       {"binary", &Readings::binary, nullptr},
+       {"binary_size", nullptr, &Readings::binarySize},
+       {"binary_checksum", &Readings::checksum, nullptr},
+       {"source", &Readings::source, nullptr}};
 
    // The fixed fields that begin line `run`'s reading of one cell, up to and
    // including the tab before the cycles.
@@ -67,6 +91,17 @@ public:
       }
    }
 
+   // A checksum as saved: "fnv1a64:" and 16 lowercase hexadecimal digits.
+   static bool isChecksum(const std::string& text) {
+      const std::string prefix = "fnv1a64:";
+      if (text.size() != prefix.size() + 16 || text.compare(0, prefix.size(), prefix) != 0)
+         return false;
+      for (std::size_t i = prefix.size(); i < text.size(); ++i)
+         if (!std::isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'a' || text[i] > 'f'))
+            return false;
+      return true;
+   }
+
 private:
    // A value on one line: no tab or line end inside, never empty.
    static std::string field(const std::string& value) {
@@ -83,6 +118,12 @@ private:
       out << magic << '\n';
       for (const Field& f : fields)
          out << f.key << '\t' << field(origin.*f.value) << '\n';
+      for (const OptionalField& f : optionalFields) {
+         if (f.text != nullptr && !(origin.*f.text).empty())
+            out << f.key << '\t' << field(origin.*f.text) << '\n';
+         if (f.number != nullptr && origin.*f.number > 0)
+            out << f.key << '\t' << origin.*f.number << '\n';
+      }
       out << "repetitions\t" << origin.repetitions << '\n';
       out << "runs\t" << last - first << '\n';
       out << columns << '\n';

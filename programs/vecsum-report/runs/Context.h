@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "programs/common/Format.h"
+#include "programs/vecsum-report/input/Readings.h"
 
 // The build passes the compiler and the flags that every program of this
 // project is compiled with.
@@ -23,6 +26,12 @@
 #endif
 
 namespace vecsum {
+
+// The output of git describe --always --dirty when the program was built, or
+// "unknown"; defined in SourceVersion.cpp, which the build makes anew when the
+// version changes.
+const char* sourceVersion();
+
 namespace {
 
 // Where this process runs and how it was built.
@@ -63,6 +72,104 @@ public:
 
    static std::string now() { return Format::isoDate(std::time(nullptr)); }
 
+   // The host name of this machine; empty when it has none.
+   static std::string host() {
+      char name[HOST_NAME_MAX + 1] = {};
+      if (gethostname(name, sizeof name - 1) != 0)
+         return "";
+      return name;
+   }
+
+   // A program file: its path, its size in bytes and the FNV-1a checksum of
+   // its contents, as saved readings give them (Readings::binary, binarySize,
+   // checksum).
+   struct Binary {
+      std::string path;
+      long size = 0;
+      std::string checksum;
+   };
+
+   // The program file `path` (the path made absolute, links followed); this
+   // process's own program when `path` is empty. All unknown (empty, 0) when
+   // it cannot be read.
+   static Binary binary(const std::string& path = "") {
+      Binary result;
+      const std::string file = path.empty() ? "/proc/self/exe" : path;
+      if (char* real = realpath(file.c_str(), nullptr)) {
+         result.path = real;
+         std::free(real);
+      }
+      std::ifstream in(file, std::ios::binary);
+      std::uint64_t hash = 0xcbf29ce484222325u;
+      long size = 0;
+      char buffer[65536];
+      while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+         const std::streamsize got = in.gcount();
+         for (std::streamsize i = 0; i < got; ++i) {
+            hash ^= static_cast<unsigned char>(buffer[i]);
+            hash *= 0x100000001b3u;
+         }
+         size += static_cast<long>(got);
+      }
+      if (in.bad() || !in.eof() || size == 0 || result.path.empty())
+         return {};
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+      result.size = size;
+      result.checksum = std::string("fnv1a64:") + hex;
+      return result;
+   }
+
+   // The version of the source this program was built from, as git describe
+   // gave it at build time; empty when the source was no git checkout.
+   static std::string source() {
+      const std::string version = sourceVersion();
+      return version == "unknown" ? "" : version;
+   }
+
+   // What the runs taken in this process are, with `label` (may be empty):
+   // this machine, this build and its program file.
+   static Readings origin(const std::string& label) {
+      Readings origin;
+      origin.processor = processor();
+      origin.compiler = compiler();
+      origin.flags = flags();
+      origin.label = label;
+      origin.host = host();
+      const Binary self = binary();
+      origin.binary = self.path;
+      origin.binarySize = self.size;
+      origin.checksum = self.checksum;
+      origin.source = source();
+      return origin;
+   }
+
+   // The runs of `runs` that do not tell their host or program file, told
+   // those of `program`, run on this machine: a build of vecsum-report older
+   // than these context lines writes none of them.
+   static void fillIn(std::vector<Readings>& runs, const std::string& program) {
+      const Binary file = binary(program);
+      for (Readings& run : runs) {
+         if (run.host.empty())
+            run.host = host();
+         if (run.checksum.empty() && run.binary.empty()) {
+            run.binary = file.path;
+            run.binarySize = file.size;
+            run.checksum = file.checksum;
+         }
+      }
+   }
+
+   // The variable of the environment that compare --run sets for its child
+   // runs: their parent warns once for all of them, so they do not.
+   static constexpr const char* childVariable = "VECSUM_REPORT_CHILD";
+
+   // Whether this process is a child run of vecsum-report compare --run.
+   static bool isChild() {
+      const char* value = std::getenv(childVariable);
+      return value != nullptr && std::string(value) == "1";
+   }
+
    // One thing that makes readings steady or unsteady: a key of the context,
    // its value, and what is wrong with it (empty when nothing is).
    struct Note {
@@ -84,17 +191,29 @@ public:
       return notes;
    }
 
-   // The warnings of `notes` on standard error, one line each, in an
-   // interactive session: standard input and standard error are terminals
-   // (so not in the child runs of vecsum-report compare, whose parent warns
-   // once for all). `program` begins every line.
-   static void warn(const std::vector<Note>& notes, const std::string& program) {
-      if (isatty(STDERR_FILENO) != 1 || isatty(STDIN_FILENO) != 1)
-         return;
+   // The warnings of `notes`.
+   static std::vector<std::string> warnings(const std::vector<Note>& notes) {
+      std::vector<std::string> texts;
       for (const Note& note : notes)
          if (!note.warning.empty())
-            std::fprintf(stderr, "%swarning: %s\n", program.c_str(), note.warning.c_str());
+            texts.push_back(note.warning);
+      return texts;
+   }
+
+   // `warnings` on standard error, one line each after `program` and
+   // "warning: ", whether or not it is a terminal (a log of CI keeps them);
+   // nothing in a child run of vecsum-report compare, whose parent warns
+   // once for all.
+   static void warn(const std::vector<std::string>& warnings, const std::string& program) {
+      if (isChild())
+         return;
+      for (const std::string& warning : warnings)
+         std::fprintf(stderr, "%swarning: %s\n", program.c_str(), warning.c_str());
       std::fflush(stderr);
+   }
+
+   static void warn(const std::vector<Note>& notes, const std::string& program) {
+      warn(warnings(notes), program);
    }
 
 private:

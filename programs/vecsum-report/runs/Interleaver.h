@@ -17,6 +17,7 @@
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/runs/ChildRun.h"
+#include "programs/vecsum-report/runs/Context.h"
 
 namespace vecsum {
 namespace {
@@ -40,15 +41,21 @@ public:
       std::string save; // empty: not saved
       std::vector<Readings> runs;
       std::optional<OutputFile> file; // open while the runs are taken
+      std::string label;              // given to every run; empty: none
    };
 
+   // `labels`: the label of the base runs and of the new runs (empty: none).
    Interleaver(const std::string& baseProgram, const std::string& newProgram, int runs,
                long repetitions, const std::string& saveBase, const std::string& saveNew,
-               std::vector<std::string> across = {})
-       : sides{{"base", baseProgram, saveBase, {}, {}}, {"new", newProgram, saveNew, {}, {}}}
+               std::vector<std::string> across = {}, const std::vector<std::string>& labels = {})
+       : sides{{"base", baseProgram, saveBase, {}, {}, {}},
+               {"new", newProgram, saveNew, {}, {}, {}}}
        , runs(runs)
        , repetitions(repetitions)
-       , across(std::move(across)) {}
+       , across(std::move(across)) {
+      for (std::size_t side = 0; side < 2 && side < labels.size(); ++side)
+         sides[side].label = labels[side];
+   }
 
    // The side of each of the 2N runs in turn: 0 for BASE, 1 for NEW.
    static std::vector<int> order(int runs) {
@@ -63,7 +70,7 @@ public:
 
    // Takes all runs. Empty when they are all in; otherwise the message of
    // what stopped them, which also says what was kept.
-   std::string take(const Readings& reportOrigin) {
+   std::string take() {
       interrupted = 0;
       struct sigaction handler {
       }, oldInt{}, oldTerm{};
@@ -71,7 +78,7 @@ public:
       sigemptyset(&handler.sa_mask);
       sigaction(SIGINT, &handler, &oldInt);
       sigaction(SIGTERM, &handler, &oldTerm);
-      std::string message = takeAll(reportOrigin);
+      std::string message = takeAll();
       sigaction(SIGINT, &oldInt, nullptr);
       sigaction(SIGTERM, &oldTerm, nullptr);
       return message;
@@ -95,7 +102,7 @@ public:
    }
 
 private:
-   std::string takeAll(const Readings& reportOrigin) {
+   std::string takeAll() {
       for (Side& side : sides)
          if (!side.save.empty()) {
             side.file.emplace(side.save);
@@ -104,7 +111,7 @@ private:
                return side.file->failure() + "; no run taken";
             }
          }
-      const ReadingsReader reader(reportOrigin);
+      const ReadingsReader reader;
       const std::vector<int> turns = order(runs);
       for (std::size_t turn = 0; turn < turns.size(); ++turn) {
          Side& side = sides[turns[turn]];
@@ -129,6 +136,10 @@ private:
          if (read.front().repetitions != repetitions)
             return which + " wrote a run of " + std::to_string(read.front().repetitions) +
                    " repetitions, not " + std::to_string(repetitions) + "; " + kept();
+         // The parent names the runs of each side; a child built before
+         // host and binary were saved is told them here.
+         read.front().label = side.label;
+         Context::fillIn(read, side.program);
          side.runs.push_back(read.front());
          if (side.file) {
             std::ostringstream block;

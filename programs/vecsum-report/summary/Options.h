@@ -5,6 +5,8 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/input/RunKeys.h"
 
 namespace vecsum {
 namespace {
@@ -13,20 +15,30 @@ namespace {
 class Options {
 public:
    static constexpr const char* usage =
-       "usage: vecsum-report [--json] [--svg FILE] [FILE...]\n"
-       "       vecsum-report --run N [--repetitions R] [--save FILE] [--json] [--svg FILE]\n"
+       "usage: vecsum-report [--across KEY[,KEY]] [--json] [--svg FILE] [FILE...]\n"
+       "       vecsum-report --run N [--repetitions R] [--label NAME] [--save FILE]\n"
+       "                     [--json] [--svg FILE]\n"
        "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
        "and of nanoseconds of CPU time per element for every cell, and the ratios of the\n"
-       "styles, as tab-separated values (or JSON) on standard output.\n"
+       "styles, as tab-separated values (or JSON) on standard output. Runs are pooled\n"
+       "only when alike in processor, compiler, flags, repetitions, label and binary\n"
+       "(see --across); a run given twice is refused. Warnings (an unsteady machine,\n"
+       "few runs, noisy cells) stand in the output; --run also writes them to\n"
+       "standard error.\n"
        "\n"
        "  FILE...          reports of vecsum-bench, concatenated, or files written by\n"
        "                   --save; none or - reads standard input\n"
        "  --run N          take N runs of the benchmark in this process instead\n"
        "  --repetitions R  repetitions per measurement of --run (default 1000000)\n"
+       "  --label NAME     name the runs of --run (saved with them; runs of different\n"
+       "                   labels are not pooled)\n"
        "  --save FILE      write the readings of --run to FILE at full precision, run by\n"
        "                   run as each finishes\n"
+       "  --across KEY[,KEY]\n"
+       "                   pool runs that differ in processor, compiler, flags,\n"
+       "                   repetitions, label or binary (refused otherwise)\n"
        "  --json           one JSON document instead of tab-separated values\n"
        "  --svg FILE       write a chart of cycles per element to FILE\n"
        "  -h, --help       show this text\n"
@@ -38,12 +50,19 @@ public:
        "written; 2 for a wrong command line or input; 130 or 143 after SIGINT or\n"
        "SIGTERM.\n";
 
+   // What --label, --base-label and --new-label take.
+   static constexpr const char* labelRule =
+       "a name of 1 to 64 characters, without tabs or other control characters, "
+       "spaces at its ends or the word unknown";
+
    int runs = 0;
    long repetitions = Layout::defaultRepetitions;
    std::string save;
    std::string svg;
    bool json = false;
    std::vector<std::string> files;
+   std::string label;
+   std::vector<std::string> across;
 
    // CommandLine::proceed when the command line is good; otherwise the exit
    // status, after the usage (for --help) or a message.
@@ -54,10 +73,23 @@ public:
       line.text("--save", "a file name", save);
       line.text("--svg", "a file name", svg);
       line.flag("--json", json);
+      line.text("--label", "a name", label);
+      std::string acrossText;
+      line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
+                acrossText);
       line.operands(files);
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
          return status;
+      if (line.has("--label") && !Readings::isLabel(label))
+         return line.wrong(std::string("--label needs ") + labelRule + ", found " +
+                           Format::excerpt(label));
+      if (line.has("--label") && runs == 0)
+         return line.wrong("--label goes with --run");
+      if (line.has("--across"))
+         if (const auto wrong = RunKeys::parse(acrossText, across))
+            return line.wrong("--across needs one or more of " + RunKeys::list() +
+                              ", separated by commas, found " + Format::excerpt(*wrong));
       if (runs == 0 && (line.has("--save") || line.has("--repetitions")))
          return line.wrong("--save and --repetitions go with --run");
       if (runs > 0 && !files.empty())

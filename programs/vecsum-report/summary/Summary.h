@@ -12,6 +12,7 @@
 #include "programs/common/statistics/SignedRank.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/runs/Context.h"
 
 namespace vecsum {
@@ -108,6 +109,24 @@ public:
       checkRuns(runs);
       for (const Context::Note& note : notes)
          fields.push_back({note.key, note.value, Field::Text});
+      findWarnings();
+      for (const Context::Note& note : notes)
+         if (!note.warning.empty())
+            fields.push_back({"warning_" + note.key, note.warning, Field::Text});
+      if (!fewRuns.empty())
+         fields.push_back({"warning_runs", fewRuns, Field::Text});
+      if (!noisyCells.empty())
+         fields.push_back({"warning_noisy", noisyCells, Field::Text});
+   }
+
+   // What the runs themselves warn of: too few of them for the intervals,
+   // noisy cells. The machine's warnings are the notes' (Context::warn).
+   std::vector<std::string> warnings() const {
+      std::vector<std::string> texts;
+      for (const std::string* text : {&fewRuns, &noisyCells})
+         if (!text->empty())
+            texts.push_back(*text);
+      return texts;
    }
 
    std::size_t runCount() const { return runs; }
@@ -123,7 +142,8 @@ public:
       return paired[&ratio - ratios][sum][size];
    }
 
-   // processor, compiler, flags, runs, repetitions, taken, date, tsc_ghz.
+   // processor, compiler, flags, label, host, binary, source, runs,
+   // repetitions, taken, date, tsc_ghz, the notes, the warnings.
    const std::vector<Field>& context() const { return fields; }
 
    std::string contextValue(const std::string& key) const {
@@ -187,10 +207,35 @@ private:
       fields.push_back({key, joined, Field::Text});
    }
 
+   void findWarnings() {
+      const std::size_t needed = SignedRank::needed(1 - confidence);
+      if (runs < needed)
+         fewRuns = std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+                   ": the style ratios have an interval from " + std::to_string(needed) +
+                   " runs on";
+      int noisy = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               noisy += cells[sum][style][size].noisy() ? 1 : 0;
+      if (noisy > 0)
+         noisyCells = std::to_string(noisy) + " of " +
+                      std::to_string(Layout::sumCount * Layout::styleCount * Layout::sizeCount) +
+                      " cells are noisy: their cycles per element stray by more than " +
+                      Format::number(noisyPercent) + "% from the median (noise_pct)";
+   }
+
    void makeContext(const std::vector<Readings>& runs, const std::string& date) {
       addDistinct("processor", runs, [](const Readings& run) { return run.processor; });
       addDistinct("compiler", runs, [](const Readings& run) { return run.compiler; });
       addDistinct("flags", runs, [](const Readings& run) { return run.flags; });
+      addDistinct("label", runs, [](const Readings& run) { return run.label; });
+      addDistinct("host", runs, [](const Readings& run) { return run.host; });
+      addDistinct("binary", runs, [](const Readings& run) {
+         const std::string shown = RunKeys::value(run, "binary");
+         return shown == "unknown" ? std::string() : shown;
+      });
+      addDistinct("source", runs, [](const Readings& run) { return run.source; });
       fields.push_back({"runs", std::to_string(runs.size()), Field::Number});
       // One repetition count is a number; several are a list.
       const auto repetitions = [](const Readings& run) { return std::to_string(run.repetitions); };
@@ -265,6 +310,7 @@ private:
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
    PairedRatio paired[std::size(ratios)][Layout::sumCount][Layout::sizeCount];
    std::vector<Field> fields;
+   std::string fewRuns, noisyCells;
 };
 
 } // namespace

@@ -86,7 +86,7 @@ public:
    static std::vector<vecsum::Readings> readBack(const std::string& text) {
       std::istringstream in(text);
       std::vector<vecsum::Readings> runs;
-      const auto error = vecsum::ReadingsReader(vecsum::Readings()).read(in, "saved", runs);
+      const auto error = vecsum::ReadingsReader().read(in, "saved", runs);
       EXPECT_FALSE(error) << error->message();
       return runs;
    }
@@ -98,6 +98,28 @@ public:
          if (line.rfind("# " + key + ": ", 0) == 0)
             return line.substr(key.size() + 4);
       return "(none)";
+   }
+
+   // Standard error without the warnings of runs taken (lines
+   // "vecsum-report: warning: ..." or "vecsum-report compare: warning: ...").
+   static std::string withoutWarnings(const std::string& errors) {
+      std::string kept;
+      for (const std::string& line : lines(errors))
+         if (line.rfind("vecsum-report: warning: ", 0) != 0 &&
+             line.rfind("vecsum-report compare: warning: ", 0) != 0)
+            kept += line + '\n';
+      return kept;
+   }
+
+   // The warnings of runs taken on standard error, without the program's name.
+   static std::vector<std::string> warnings(const std::string& errors) {
+      std::vector<std::string> found;
+      for (const std::string& line : lines(errors))
+         for (const std::string prefix :
+              {"vecsum-report: warning: ", "vecsum-report compare: warning: "})
+            if (line.rfind(prefix, 0) == 0)
+               found.push_back(line.substr(prefix.size()));
+      return found;
    }
 
    // The fields of a tab-separated line; an empty last field counts too.

@@ -11,8 +11,9 @@ report="$1"
 # shellcheck source=tests/support/browser.sh
 source "$(dirname "$0")/../../support/browser.sh"
 # Saved runs whose styles lie apart in both panels: with readings taken now,
-# two styles may cost the same and their lines cover each other.
-"$report" "$(dirname "$0")/../../../docs/vecsum-runs.txt" --svg "$work/chart.svg" > "$work/report.tsv"
+# two styles may cost the same and their lines cover each other. (A fixture of
+# its own: docs/vecsum-runs.txt is measured again by tools/regenerate-samples.)
+"$report" "$(dirname "$0")/styles-apart-runs.txt" --svg "$work/chart.svg" > "$work/report.tsv"
 chart="$(base64 -w0 "$work/chart.svg")"
 
 cat > "$work/page.html" <<EOF

@@ -970,14 +970,16 @@ TEST(VecsumCompareProgram, UnlikeRunsAreRefusedUnlessComparedAcross) {
       EXPECT_EQ(summary.err, std::string("vecsum-report: the runs differ in ") + key.key + ": \"" +
                                  key.base + "\" and \"" + key.other +
                                  "\"; summarise them apart, or compare them with vecsum-report "
-                                 "compare\n");
+                                 "compare, or pool them with --across " +
+                                 key.key + "\n");
       const ProgramRun twoFiles({VECSUM_REPORT, "--json", "base.txt", "other.txt"}, "",
                                 scratch.path());
       EXPECT_EQ(twoFiles.status, 2);
       EXPECT_EQ(twoFiles.out, "");
    }
    // Runs alike in every key are pooled, and repetitions stay a number.
-   const ProgramRun alike({VECSUM_REPORT, "--json", "base.txt", "base.txt"}, "", scratch.path());
+   save(scratch, "more.txt", draws.runs(4, 0.01));
+   const ProgramRun alike({VECSUM_REPORT, "--json", "base.txt", "more.txt"}, "", scratch.path());
    ASSERT_EQ(alike.status, 0) << alike.err;
    const Json document = Json::parse(alike.out);
    EXPECT_EQ(document["context"]["runs"].number, 8);
@@ -996,11 +998,11 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
        {{"base.txt"}, "compare needs two inputs, BASE and NEW, found 1"},
        {{"base.txt", "base.txt", "base.txt"}, "compare needs two inputs, BASE and NEW, found 3"},
        {{"--across", "speed", "base.txt", "base.txt"},
-        "--across needs one or more of processor, compiler, flags or repetitions, separated by "
-        "commas, found \"speed\""},
+        "--across needs one or more of processor, compiler, flags, repetitions, label or binary, "
+        "separated by commas, found \"speed\""},
        {{"--across", "compiler,", "base.txt", "base.txt"},
-        "--across needs one or more of processor, compiler, flags or repetitions, separated by "
-        "commas, found \"\""},
+        "--across needs one or more of processor, compiler, flags, repetitions, label or binary, "
+        "separated by commas, found \"\""},
        {{"--alpha", "0.9", "base.txt", "base.txt"},
         "--alpha needs a decimal number from 0.0001 to 0.5, found \"0.9\""},
        {{"--threshold", "-1", "base.txt", "base.txt"},
@@ -1129,8 +1131,8 @@ TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {
 TEST(VecsumCompareContext, TheSummaryOfRunsTakenHereNamesWhatMakesThemUnsteady) {
    const ProgramRun run({VECSUM_REPORT, "--run", "1", "--repetitions", "10"});
    ASSERT_EQ(run.status, 0) << run.err;
-   // No terminal here: no warning, but the notes are in the context.
-   EXPECT_EQ(run.err, "");
+   // No terminal here: the warnings all the same (VecsumReportWarnings).
+   EXPECT_EQ(Samples::withoutWarnings(run.err), "");
    for (const char* key : {"# governor: ", "# boost: ", "# load: ", "# pinned: "})
       EXPECT_NE(run.out.find(key), std::string::npos) << key;
    const Summary fromFiles({Samples::perElement(10, 1, 1)}, "");

@@ -157,11 +157,14 @@ TEST(VecsumReportFailures, HelpAndVersionOnStandardOutput) {
 TEST(VecsumReportFailures, AFailedStandardOutputIsNamed) {
    ScratchDirectory scratch;
    const std::string runs = scratch.write("runs.txt", Samples::report(Samples::plain()));
+   BenchmarkResults other = Samples::plain();
+   other.cycles[0][0][0] *= 2;
+   const std::string others = scratch.write("others.txt", Samples::report(other));
    const Command cases[] = {{VECSUM_REPORT, runs},
                             {VECSUM_REPORT, "--json", runs},
                             {VECSUM_REPORT, "--help"},
                             {VECSUM_REPORT, "--version"},
-                            {VECSUM_REPORT, "compare", runs, runs},
+                            {VECSUM_REPORT, "compare", runs, others},
                             {VECSUM_STYLES, "--help"},
                             {VECSUM_STYLES, "--trials", "1", "--repetitions", "10"}};
    for (const Command& arguments : cases) {
@@ -209,7 +212,7 @@ TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirs
       EXPECT_EQ(run.out, "");
       const std::string reason =
           std::string(wrong.file) == "." ? "Is a directory" : "No such file or directory";
-      EXPECT_EQ(run.err,
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report: cannot write " + std::string(wrong.file) + ": " + reason + "\n");
    }
    // A file made for readings never taken is not left behind; a file that
@@ -236,7 +239,8 @@ TEST(VecsumReportFailures, AFailedChartLeavesTheSummary) {
       command.insert(command.end(), failing.arguments.begin(), failing.arguments.end());
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, 1) << failing.message;
-      EXPECT_EQ(run.err, std::string("vecsum-report: ") + failing.message + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report: ") + failing.message + "\n");
       expectSummary(run.out);
    }
    // The readings of the run were saved all the same.
@@ -247,8 +251,9 @@ TEST(VecsumReportFailures, AFailedSaveKeepsTheRunsTakenAndTheSummary) {
    const ProgramRun run(
        {VECSUM_REPORT, "--run", "3", "--repetitions", "10", "--save", "/dev/full"});
    EXPECT_EQ(run.status, 1);
-   EXPECT_EQ(run.err, "vecsum-report: cannot write /dev/full: No space left on device; the runs "
-                      "taken so far are summarised\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report: cannot write /dev/full: No space left on device; the runs "
+             "taken so far are summarised\n");
    // The first run could not be saved: no point in measuring more.
    expectSummary(run.out);
    EXPECT_EQ(Samples::contextValue(run.out, "runs"), "1");
@@ -265,7 +270,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
    const std::string saved = scratch.read("saved.txt");
    EXPECT_EQ(Samples::readBack(saved).size(), 2u);
    // One block of one run for each run.
-   EXPECT_EQ(Samples::lines(saved).size(), 2 * (8 + 36 + 1u));
+   EXPECT_EQ(Samples::occurrences(saved, "vecsum-report readings 1\n"), 2u);
 
    // Into a pipe, as a program that starts vecsum-report and reads the
    // readings on a descriptor of its own does it.
@@ -274,7 +279,7 @@ TEST(VecsumReportFailures, ReadingsAreSavedRunByRunEvenIntoAPipe) {
                                 VECSUM_REPORT),
                           "", scratch.path());
    EXPECT_EQ(scratch.read("status.txt"), "0\n");
-   EXPECT_EQ(piped.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(piped.err), "");
    const std::vector<Readings> runs = Samples::readBack(piped.out);
    ASSERT_EQ(runs.size(), 2u);
    EXPECT_EQ(runs[1].repetitions, 10);
@@ -311,8 +316,8 @@ TEST(VecsumReportFailures, AnInterruptionKeepsTheFinishedRuns) {
       ASSERT_LE(runs.size(), 3u);
       const std::string finished = std::to_string(runs.size()) + " finished run" +
                                    (runs.size() == 1 ? "" : "s") + " saved and summarised";
-      EXPECT_EQ(run.err, std::string("vecsum-report: interrupted by ") + interruption.name + ": " +
-                             finished + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err), std::string("vecsum-report: interrupted by ") +
+                                                       interruption.name + ": " + finished + "\n");
       // The summary holds the runs that were saved, and no other.
       EXPECT_EQ(Samples::contextValue(run.out, "runs"), std::to_string(runs.size()));
       EXPECT_EQ(summaryRows(run.out), 36u) << run.out;
@@ -337,7 +342,8 @@ TEST(VecsumReportFailures, AnInterruptionBeforeTheFirstRunEndsLeavesNoFile) {
                         });
    EXPECT_EQ(run.status, 130);
    EXPECT_EQ(run.out, "");
-   EXPECT_EQ(run.err, "vecsum-report: interrupted by SIGINT: no run finished\n");
+   EXPECT_EQ(Samples::withoutWarnings(run.err),
+             "vecsum-report: interrupted by SIGINT: no run finished\n");
    EXPECT_FALSE(std::ifstream(file).good());
    EXPECT_FALSE(std::ifstream(scratch.path("chart.svg")).good());
 }

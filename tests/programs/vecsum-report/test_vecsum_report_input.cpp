@@ -21,14 +21,6 @@ namespace {
 using namespace vecsum;
 using Lines = std::vector<std::string>;
 
-Readings origin() {
-   Readings run;
-   run.processor = "This processor";
-   run.compiler = "This compiler";
-   run.flags = "-O3 -mavx2";
-   return run;
-}
-
 TEST(VecsumReportInput, ReportsOfTheBenchmarkReadBackAsTheirPrintedCells) {
    // Readings of every magnitude that a run gives, none of them round.
    BenchmarkResults first{}, second{};
@@ -43,15 +35,20 @@ TEST(VecsumReportInput, ReportsOfTheBenchmarkReadBackAsTheirPrintedCells) {
    std::istringstream in(Samples::report(first) + Samples::report(second));
 
    std::vector<Readings> runs;
-   const auto error = ReadingsReader(origin()).read(in, "two.txt", runs);
+   const auto error = ReadingsReader().read(in, "two.txt", runs);
    ASSERT_FALSE(error) << error->message();
    ASSERT_EQ(runs.size(), 2u);
    const BenchmarkResults* taken[2] = {&first, &second};
    for (int run = 0; run < 2; ++run) {
       EXPECT_EQ(runs[run].repetitions, 1000000);
-      EXPECT_EQ(runs[run].processor, "This processor");
-      EXPECT_EQ(runs[run].flags, "-O3 -mavx2");
-      EXPECT_EQ(runs[run].taken, "");
+      // A report tells nothing of where it was taken.
+      for (const std::string* unknown :
+           {&runs[run].processor, &runs[run].compiler, &runs[run].flags, &runs[run].taken,
+            &runs[run].label, &runs[run].host, &runs[run].binary, &runs[run].checksum,
+            &runs[run].source})
+         EXPECT_EQ(*unknown, "");
+      EXPECT_EQ(runs[run].binarySize, 0);
+      EXPECT_EQ(runs[run].where, run == 0 ? "two.txt:1" : "two.txt:26");
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -68,7 +65,7 @@ TEST(VecsumReportInput, ReportsOfTheBenchmarkReadBackAsTheirPrintedCells) {
 TEST(VecsumReportInput, AnErrorLeavesTheRunsAsTheyWere) {
    std::istringstream in(Samples::report(Samples::plain()) + "CPU cycles\n");
    std::vector<Readings> runs(1);
-   EXPECT_TRUE(ReadingsReader(origin()).read(in, "x", runs));
+   EXPECT_TRUE(ReadingsReader().read(in, "x", runs));
    EXPECT_EQ(runs.size(), 1u);
 }
 
@@ -93,7 +90,7 @@ TEST(VecsumReportInput, SavedReadingsReadBackBitForBit) {
    SavedReadings::write(out, runs);
    std::istringstream in(out.str());
    std::vector<Readings> read;
-   const auto error = ReadingsReader(origin()).read(in, "saved.txt", read);
+   const auto error = ReadingsReader().read(in, "saved.txt", read);
    ASSERT_FALSE(error) << error->message();
    ASSERT_EQ(read.size(), 2u);
    for (int run = 0; run < 2; ++run) {
@@ -343,7 +340,7 @@ TEST(VecsumReportInput, EmptyLinesMayStandBeforeBetweenAndAfterDocuments) {
    const std::string saved = Samples::joined(savedLines());
    std::istringstream in("\n" + report + "\n\n" + saved + "\n" + report + "\n\n\n");
    std::vector<Readings> runs;
-   const auto error = ReadingsReader(origin()).read(in, "spaced.txt", runs);
+   const auto error = ReadingsReader().read(in, "spaced.txt", runs);
    ASSERT_FALSE(error) << error->message();
    ASSERT_EQ(runs.size(), 3u);
    EXPECT_EQ(runs[0].results.cycles[0][0][0], 1e6L);
@@ -368,7 +365,7 @@ TEST(VecsumReportInput, SavedNumbersAtTheEdgesOfWhatIsAccepted) {
       lines[8] = std::string("1\t2\tdynamic vectors\t10\t") + cell.cells;
       std::istringstream in(Samples::joined(lines));
       std::vector<Readings> runs;
-      const auto error = ReadingsReader(origin()).read(in, "edges.txt", runs);
+      const auto error = ReadingsReader().read(in, "edges.txt", runs);
       ASSERT_FALSE(error) << error->message();
       ASSERT_EQ(runs.size(), 1u);
       EXPECT_EQ(runs[0].taken, "") << "unknown reads as not known";

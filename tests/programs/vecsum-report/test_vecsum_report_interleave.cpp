@@ -50,6 +50,14 @@ void fixtures(const ScratchDirectory& scratch, long repetitions = 7) {
       SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
       scratch.write(std::string(name) + "-run.txt", out.str());
    }
+   // Runs of their own for the calls of base and new, as real runs are:
+   // one run given twice is refused when read.
+   for (const char* name : {"base", "new"})
+      for (int call = 1; call <= 4; ++call) {
+         std::ostringstream out;
+         SavedReadings::write(out, draws.runs(1, 0.01, -1, -1, -1, 1, false, repetitions));
+         scratch.write(std::string(name) + "-run-" + std::to_string(call) + ".txt", out.str());
+      }
 }
 
 std::size_t runsIn(const ScratchDirectory& scratch, const std::string& file) {
@@ -65,12 +73,13 @@ TEST(VecsumInterleave, TheOrderIsABBAAndSoOn) {
 TEST(VecsumInterleave, ChildrenRunOneAtATimeInTurnAndTheirRunsAreSaved) {
    ScratchDirectory scratch;
    fixtures(scratch);
-   const std::string base = script(scratch, "base"), fresh = script(scratch, "new");
+   const std::string base = script(scratch, "base", "cat base-run-$n.txt >&3"),
+                     fresh = script(scratch, "new", "cat new-run-$n.txt >&3");
    const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
                          base, "--new", fresh, "--save-base", "b.txt", "--save-new", "n.txt"},
                         "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
-   EXPECT_EQ(run.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(run.err), "");
    const std::string arguments = " --run 1 --repetitions 7 --save /dev/fd/3";
    std::vector<std::string> expected;
    for (const char* side : {"base", "new", "new", "base", "base", "new", "new", "base"})
@@ -127,8 +136,9 @@ TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.name;
       EXPECT_EQ(run.out, "") << c.name;
-      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message +
-                             "; kept: 1 base run in b.txt, 1 new run in n.txt\n")
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.message +
+                    "; kept: 1 base run in b.txt, 1 new run in n.txt\n")
           << c.name;
       EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 3u) << c.name;
       EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << c.name;
@@ -145,16 +155,18 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
                            base, "--new", fresh},
                           "", scratch.path());
    EXPECT_EQ(wrong.status, 1);
-   EXPECT_EQ(wrong.err, "vecsum-report compare: the base program ./base (its run 1 of 2) wrote a "
-                        "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
+   EXPECT_EQ(Samples::withoutWarnings(wrong.err),
+             "vecsum-report compare: the base program ./base (its run 1 of 2) wrote a "
+             "run of 100 repetitions, not 7; kept: 0 base runs, 0 new runs\n");
    // A program that cannot be started.
    const ProgramRun missing({VECSUM_REPORT, "compare", "--run", "2", "--base", "./nothing", "--new",
                              fresh, "--save-new", "n.txt"},
                             "", scratch.path());
    EXPECT_EQ(missing.status, 1);
-   EXPECT_EQ(missing.err, "vecsum-report compare: cannot run ./nothing: No such file or directory\n"
-                          "vecsum-report compare: the base program ./nothing (its run 1 of 2) "
-                          "exited with status 127; kept: 0 base runs, 0 new runs\n");
+   EXPECT_EQ(Samples::withoutWarnings(missing.err),
+             "vecsum-report compare: cannot run ./nothing: No such file or directory\n"
+             "vecsum-report compare: the base program ./nothing (its run 1 of 2) "
+             "exited with status 127; kept: 0 base runs, 0 new runs\n");
    // Runs kept without a file to keep them in are said to be lost.
    fixtures(scratch);
    const std::string dies = script(scratch, "dies", "[ $n -eq 2 ] && exit 1\ncat dies-run.txt >&3");
@@ -162,9 +174,10 @@ TEST(VecsumInterleave, FailuresOfTheFirstChildAndOfOtherRepetitions) {
                              dies, "--new", fresh, "--save-new", "n.txt"},
                             "", scratch.path());
    EXPECT_EQ(unsaved.status, 1);
-   EXPECT_EQ(unsaved.err, "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
-                          "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
-                          "runs in n.txt\n");
+   EXPECT_EQ(Samples::withoutWarnings(unsaved.err),
+             "vecsum-report compare: the base program ./dies (its run 2 of 2) exited "
+             "with status 1; kept: 1 base run (not saved: no --save-base), 2 new "
+             "runs in n.txt\n");
 }
 
 TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
@@ -188,7 +201,8 @@ TEST(VecsumInterleave, EveryDestinationIsOpenedBeforeTheFirstChild) {
                            "", scratch.path());
       EXPECT_EQ(run.status, 1) << c.option;
       EXPECT_EQ(run.out, "") << c.option;
-      EXPECT_EQ(run.err, std::string("vecsum-report compare: ") + c.message + "\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.message + "\n");
       // No child was started, and a file that was there keeps what it held.
       EXPECT_FALSE(std::ifstream(scratch.path("calls.log")).good()) << c.option;
       EXPECT_EQ(scratch.read("old.txt"), "readings of yesterday\n") << c.option;
@@ -205,7 +219,7 @@ TEST(VecsumInterleave, AFailedChartLeavesTheComparison) {
       command.insert(command.end(), inputs.begin(), inputs.end());
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, 1) << inputs.front();
-      EXPECT_EQ(run.err,
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report compare: cannot write /dev/full: No space left on device\n");
       EXPECT_NE(run.out.find("\nall\tgeometric mean\tall\t1\t1\t"), std::string::npos)
           << inputs.front() << run.out;
@@ -236,9 +250,10 @@ TEST(VecsumInterleave, AnInterruptionStopsTheChildAndKeepsTheRunsTaken) {
       ASSERT_TRUE(started) << name;
       EXPECT_EQ(run.status, 128 + signal) << name << run.err;
       EXPECT_EQ(run.out, "") << name;
-      EXPECT_EQ(run.err, "vecsum-report compare: interrupted by " + name +
-                             " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
-                             "run in b.txt, 0 new runs\n");
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                "vecsum-report compare: interrupted by " + name +
+                    " while the new program ./new (its run 1 of 2) ran; kept: 1 base "
+                    "run in b.txt, 0 new runs\n");
       EXPECT_EQ(scratch.read("stopped.log"), "stopped\n") << name;
       EXPECT_EQ(runsIn(scratch, "b.txt"), 1u) << name;
       // The file made for the new runs, none of which finished, is gone.
@@ -257,10 +272,11 @@ TEST(VecsumInterleave, UnlikeBuildsAreRefusedAfterTheirFirstRuns) {
    const ProgramRun refused(command, "", scratch.path());
    EXPECT_EQ(refused.status, 2);
    EXPECT_EQ(refused.out, "");
-   EXPECT_EQ(refused.err, "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
-                              Samples::readBack(scratch.read("base-run.txt")).front().compiler +
-                              "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
-                              "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
+   EXPECT_EQ(Samples::withoutWarnings(refused.err),
+             "vecsum-report compare: BASE and NEW differ in compiler: BASE \"" +
+                 Samples::readBack(scratch.read("base-run.txt")).front().compiler +
+                 "\", NEW \"Other 2.0\"; compare across it with --across compiler; "
+                 "kept: 1 base run (not saved: no --save-base), 1 new run in n.txt\n");
    EXPECT_EQ(Samples::lines(scratch.read("calls.log")).size(), 2u);
    EXPECT_EQ(runsIn(scratch, "n.txt"), 1u);
 
@@ -279,7 +295,7 @@ TEST(VecsumInterleave, RealBuildsAsChildren) {
                          VECSUM_REPORT, "--new", VECSUM_REPORT, "--save-base", "b.txt"},
                         "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
-   EXPECT_EQ(run.err, "");
+   EXPECT_EQ(Samples::withoutWarnings(run.err), "");
    EXPECT_NE(run.out.find("# repetitions: 20\n"), std::string::npos) << run.out;
    EXPECT_NE(run.out.find("# across: none\n"), std::string::npos);
    EXPECT_NE(run.out.find("\tunsure\t"), std::string::npos);

@@ -55,28 +55,37 @@ bool isoDate(const std::string& line, const std::string& prefix) {
 TEST(VecsumReportOutput, TabSeparatedValues) {
    const ProgramRun run({VECSUM_REPORT}, threeRuns());
    ASSERT_EQ(run.status, 0) << run.err;
+   // Read from files: the warnings only in the output.
    EXPECT_EQ(run.err, "");
    const std::vector<std::string> lines = Samples::lines(run.out);
-   ASSERT_EQ(lines.size(), 11 + 1 + 36u);
-   const std::vector<std::string> context(lines.begin(), lines.begin() + 11);
+   ASSERT_EQ(lines.size(), 17 + 1 + 36u);
+   const std::vector<std::string> context(lines.begin(), lines.begin() + 17);
    EXPECT_EQ(context[0], "# processor: Test processor");
    EXPECT_EQ(context[1], "# compiler: Test compiler 1.0");
    EXPECT_EQ(context[2], "# flags: -O3");
-   EXPECT_EQ(context[3], "# runs: 3");
-   EXPECT_EQ(context[4], "# repetitions: 100");
-   EXPECT_EQ(context[5], "# taken: 2024-01-02T03:04:05Z");
-   EXPECT_TRUE(isoDate(context[6], "# date: ")) << context[6];
-   EXPECT_EQ(context[7], "# tsc_ghz: 2");
-   EXPECT_EQ(context[8], "# ratio_runs_needed: 6");
-   EXPECT_EQ(context[9], "# zero_readings: none");
-   EXPECT_EQ(context[10], "# slow_runs: none");
-   EXPECT_EQ(lines[11], header);
+   EXPECT_EQ(context[3], "# label: unknown");
+   EXPECT_EQ(context[4], "# host: unknown");
+   EXPECT_EQ(context[5], "# binary: unknown");
+   EXPECT_EQ(context[6], "# source: unknown");
+   EXPECT_EQ(context[7], "# runs: 3");
+   EXPECT_EQ(context[8], "# repetitions: 100");
+   EXPECT_EQ(context[9], "# taken: 2024-01-02T03:04:05Z");
+   EXPECT_TRUE(isoDate(context[10], "# date: ")) << context[10];
+   EXPECT_EQ(context[11], "# tsc_ghz: 2");
+   EXPECT_EQ(context[12], "# ratio_runs_needed: 6");
+   EXPECT_EQ(context[13], "# zero_readings: none");
+   EXPECT_EQ(context[14], "# slow_runs: none");
+   EXPECT_EQ(context[15],
+             "# warning_runs: 3 runs: the style ratios have an interval from 6 runs on");
+   EXPECT_EQ(context[16], "# warning_noisy: 36 of 36 cells are noisy: their cycles per element "
+                          "stray by more than 5% from the median (noise_pct)");
+   EXPECT_EQ(lines[17], header);
 
    // Rows in the order sum, style, size; the ratios repeat on the three rows
    // of a sum and size. Every run has the same ratios of the styles; three
    // runs are too few for their interval. The runs stray by half the median
    // from it: 1, 3 and 2 times the factor of the cell.
-   int row = 12;
+   int row = 18;
    for (int sum = 0; sum < Layout::sumCount; ++sum)
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -95,21 +104,20 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
             EXPECT_EQ(cells[19], "yes");
          }
    const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
-   EXPECT_EQ(lines[12], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
-   EXPECT_EQ(lines[12 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
-   EXPECT_EQ(lines[47], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
+   EXPECT_EQ(lines[18], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
+   EXPECT_EQ(lines[18 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
+   EXPECT_EQ(lines[53], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
 }
 
 TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
-   // A report is taken to come from this machine; the saved runs name their
-   // own processor, so the two are not pooled.
+   // A report tells not where it comes from; the saved runs name their own
+   // processor, so the two are not pooled.
    const ProgramRun mixed({VECSUM_REPORT}, Samples::report(Samples::plain()) + threeRuns());
    EXPECT_EQ(mixed.status, 2);
    EXPECT_EQ(mixed.out, "");
-   EXPECT_EQ(mixed.err.rfind("vecsum-report: the runs differ in processor: \"", 0), 0u)
-       << mixed.err;
-   EXPECT_NE(mixed.err.find("\" and \"Test processor\"; summarise them apart"), std::string::npos)
-       << mixed.err;
+   EXPECT_EQ(mixed.err, "vecsum-report: the runs differ in processor: \"unknown\" and \"Test "
+                        "processor\"; summarise them apart, or compare them with vecsum-report "
+                        "compare, or pool them with --across processor\n");
 
    const ProgramRun alone({VECSUM_REPORT}, Samples::report(Samples::plain()));
    ASSERT_EQ(alone.status, 0) << alone.err;
@@ -128,9 +136,11 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
 
    const Json& context = document["context"];
    EXPECT_EQ(context.keys(),
-             (std::vector<std::string>{"processor", "compiler", "flags", "runs", "repetitions",
-                                       "taken", "date", "tsc_ghz", "ratio_runs_needed",
-                                       "zero_readings", "slow_runs"}));
+             (std::vector<std::string>{"processor", "compiler", "flags", "label", "host", "binary",
+                                       "source", "runs", "repetitions", "taken", "date", "tsc_ghz",
+                                       "ratio_runs_needed", "zero_readings", "slow_runs",
+                                       "warning_runs", "warning_noisy"}));
+   EXPECT_EQ(context["label"].type, Json::Null);
    EXPECT_EQ(context["processor"].string, "Test processor");
    EXPECT_EQ(context["runs"].type, Json::Number);
    EXPECT_EQ(context["runs"].number, 3);
@@ -186,7 +196,8 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
        {VECSUM_REPORT, "--run", "2", "--repetitions", "100", "--save", "runs.txt", "--json"}, "",
        scratch.path());
    ASSERT_EQ(taken.status, 0) << taken.err;
-   EXPECT_EQ(taken.err, ""); // no progress when standard error is no terminal
+   EXPECT_EQ(Samples::withoutWarnings(taken.err),
+             ""); // no progress when standard error is no terminal
    const Json document = Json::parse(taken.out);
    const Json& context = document["context"];
    EXPECT_EQ(context["runs"].number, 2);
@@ -202,14 +213,22 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
       EXPECT_GT(cell["cycles_per_element"]["min"].number, 0);
    }
 
-   // A block of one run for each run, as it finished.
+   // A block of one run for each run, as it finished. After `taken` the
+   // host and the program file, and the source version where the build
+   // came from a git checkout.
    const std::vector<std::string> saved = Samples::lines(scratch.read("runs.txt"));
-   ASSERT_EQ(saved.size(), 2 * (8 + 36 + 1u));
-   for (const std::size_t block : {0, 8 + 36 + 1}) {
+   ASSERT_GE(saved.size(), 10u);
+   const bool source = saved[9].rfind("source\t", 0) == 0;
+   const std::size_t head = 8 + 4 + (source ? 1 : 0);
+   ASSERT_EQ(saved.size(), 2 * (head + 36 + 1u));
+   for (const std::size_t block : {std::size_t{0}, head + 36 + 1}) {
       EXPECT_EQ(saved[block], "vecsum-report readings 1");
-      EXPECT_EQ(saved[block + 5], "repetitions\t100");
-      EXPECT_EQ(saved[block + 6], "runs\t1");
-      EXPECT_EQ(saved[block + 8].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+      const char* const keys[] = {"host\t", "binary\t/", "binary_size\t", "binary_checksum\t"};
+      for (int i = 0; i < 4; ++i)
+         EXPECT_EQ(saved[block + 5 + i].rfind(keys[i], 0), 0u) << saved[block + 5 + i];
+      EXPECT_EQ(saved[block + head - 3], "repetitions\t100");
+      EXPECT_EQ(saved[block + head - 2], "runs\t1");
+      EXPECT_EQ(saved[block + head].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
    }
 
    // The same figures from the saved readings as from the runs themselves.

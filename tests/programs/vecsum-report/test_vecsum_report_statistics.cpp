@@ -103,9 +103,10 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    std::vector<std::string> keys;
    for (const Summary::Field& field : summary.context())
       keys.push_back(field.key);
-   EXPECT_EQ(keys, (std::vector<std::string>{"processor", "compiler", "flags", "runs",
-                                             "repetitions", "taken", "date", "tsc_ghz",
-                                             "ratio_runs_needed", "zero_readings", "slow_runs"}));
+   EXPECT_EQ(keys, (std::vector<std::string>{"processor", "compiler", "flags", "label", "host",
+                                             "binary", "source", "runs", "repetitions", "taken",
+                                             "date", "tsc_ghz", "ratio_runs_needed",
+                                             "zero_readings", "slow_runs", "warning_runs"}));
    EXPECT_EQ(summary.contextValue("processor"), "Test processor; Other processor");
    EXPECT_EQ(summary.contextValue("compiler"), "Test compiler 1.0");
    EXPECT_EQ(summary.contextValue("runs"), "3");
@@ -114,16 +115,40 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    EXPECT_EQ(summary.contextValue("date"), "2024-05-06T07:08:09Z");
    // 2 cycles in every nanosecond of CPU time.
    EXPECT_EQ(summary.contextValue("tsc_ghz"), "2");
-   EXPECT_EQ(summary.context()[4].kind, Summary::Field::Text);
+   const auto kind = [](const Summary& summary, const std::string& key) {
+      for (const Summary::Field& field : summary.context())
+         if (field.key == key)
+            return field.kind;
+      ADD_FAILURE() << "no " << key;
+      return Summary::Field::Missing;
+   };
+   EXPECT_EQ(kind(summary, "repetitions"), Summary::Field::Text);
+   // Not known of any run: unknown.
+   for (const char* key : {"label", "host", "binary", "source"})
+      EXPECT_EQ(kind(summary, key), Summary::Field::Missing) << key;
 
    runs.pop_back();
-   EXPECT_EQ(Summary(runs, "").context()[4].kind, Summary::Field::Number);
+   EXPECT_EQ(kind(Summary(runs, ""), "repetitions"), Summary::Field::Number);
+
+   // Known of some: the values of those that tell, the binary by its path,
+   // size and checksum.
+   runs[0].label = "before";
+   runs[1].label = "after";
+   runs[1].binary = "/build/vecsum-report";
+   runs[1].binarySize = 1234;
+   runs[1].checksum = "fnv1a64:0123456789abcdef";
+   runs[0].host = runs[1].host = "bench-3";
+   const Summary named(runs, "");
+   EXPECT_EQ(named.contextValue("label"), "before; after");
+   EXPECT_EQ(named.contextValue("host"), "bench-3");
+   EXPECT_EQ(named.contextValue("binary"),
+             "/build/vecsum-report (1234 bytes, fnv1a64:0123456789abcdef)");
+   EXPECT_EQ(named.contextValue("source"), "unknown");
 
    // Runs without CPU time give no rate; runs of unknown date no date.
    Readings silent;
    const Summary unknown({silent}, "2024-05-06T07:08:09Z");
-   EXPECT_EQ(unknown.context()[7].key, "tsc_ghz");
-   EXPECT_EQ(unknown.context()[7].kind, Summary::Field::Missing);
+   EXPECT_EQ(kind(unknown, "tsc_ghz"), Summary::Field::Missing);
    EXPECT_EQ(unknown.contextValue("tsc_ghz"), "unknown");
    EXPECT_EQ(unknown.contextValue("taken"), "unknown");
 }

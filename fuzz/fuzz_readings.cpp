@@ -1,9 +1,9 @@
 // Arbitrary bytes for the reader of vecsum-report's inputs (reports of
 // vecsum-bench and saved readings). Whatever it accepts is saved as
-// SavedReadings writes it and must read back as the same runs; saving those
-// again gives the very same text.
+// SavedReadings writes it and must read back: as many runs, each with the
+// same readings bit for bit and the same repetitions, and with origins that
+// save as the very same text again.
 #include "fuzz/harness/Check.h"
-#include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/ParseError.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
@@ -20,41 +20,6 @@ namespace {
 
 using vecsum::Readings;
 
-// Where the runs of a report come from; the report itself does not say.
-Readings reportOrigin() {
-   Readings origin;
-   origin.processor = "Fuzzing Processor @ 1.00GHz";
-   origin.compiler = "Clang 14.0.6";
-   origin.flags = "-O2 -g";
-   return origin;
-}
-
-// A value of an origin as it reads back from a saved file: a line holds no
-// tab or line end, so they are written as spaces, and an empty value as
-// "unknown" (which reads back as empty only for the time taken).
-std::string asSaved(const std::string& value, bool taken) {
-   if (value.empty())
-      return taken ? value : "unknown";
-   std::string result = value;
-   for (char& c : result)
-      if (c == '\t' || c == '\n' || c == '\r')
-         c = ' ';
-   return result;
-}
-
-bool sameReadings(const Readings& read, const Readings& back) {
-   for (int sum = 0; sum < vecsum::Layout::sumCount; ++sum)
-      for (int style = 0; style < vecsum::Layout::styleCount; ++style)
-         for (int size = 0; size < vecsum::Layout::sizeCount; ++size)
-            if (read.results.cycles[sum][style][size] != back.results.cycles[sum][style][size] ||
-                read.results.cpuTime[sum][style][size] != back.results.cpuTime[sum][style][size])
-               return false;
-   return read.repetitions == back.repetitions &&
-          asSaved(read.processor, false) == back.processor &&
-          asSaved(read.compiler, false) == back.compiler &&
-          asSaved(read.flags, false) == back.flags && asSaved(read.taken, true) == back.taken;
-}
-
 std::string saved(const std::vector<Readings>& runs) {
    std::ostringstream out;
    vecsum::SavedReadings::write(out, runs);
@@ -64,7 +29,7 @@ std::string saved(const std::vector<Readings>& runs) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-   const vecsum::ReadingsReader reader(reportOrigin());
+   const vecsum::ReadingsReader reader;
    std::vector<Readings> runs;
    {
       std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
@@ -83,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "; the saved text:\n" + text;
    FUZZ_CHECK(!error);
    FUZZ_CHECK(back.size() == runs.size());
-   for (std::size_t run = 0; run < runs.size(); ++run)
-      FUZZ_CHECK(sameReadings(runs[run], back[run]));
+   for (std::size_t run = 0; run < runs.size(); ++run) {
+      FUZZ_CHECK(back[run].sameReadings(runs[run]));
+      FUZZ_CHECK(back[run].repetitions == runs[run].repetitions);
+   }
    FUZZ_CHECK(saved(back) == text);
    return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -17,6 +18,18 @@
 
 namespace {
 
+// A binary built for AVX-512 runs its tests only where the processor has it.
+#if defined(__AVX512F__) && (defined(__x86_64__) || defined(__i386__))
+class NeedsAvx512 : public ::testing::Environment {
+   void SetUp() override {
+      if (!__builtin_cpu_supports("avx512f"))
+         GTEST_SKIP() << "this processor has no AVX-512F: the tests of this build (vectors of "
+                      << ZKR::Containers::BlockVectorBytes << " bytes) are skipped";
+   }
+};
+::testing::Environment* const needsAvx512 = ::testing::AddGlobalTestEnvironment(new NeedsAvx512);
+#endif
+
 using View = ZKR::Containers::VectorView<double, ZKR::Devices::Host, int>;
 using Vector = ZKR::Containers::Vector<double, ZKR::Devices::Host, int>;
 
@@ -25,6 +38,26 @@ static_assert(
                    VectorAddition<VectorAddition<View, View>, View>>,
     "a chain groups from the left");
 static_assert(sizeof(View) == sizeof(double*) + sizeof(int) + 4, "a view is a pointer and a size");
+
+// The blocked evaluation of this build: its vector width, and the elements of
+// one step of its main loop for each value type tested (the remainder takes
+// half a step, a quarter, ..., one element).
+template <typename Value>
+constexpr int stepOf = ZKR::Containers::BlockEvaluator<
+    ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int>,
+    ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int>>::Step;
+constexpr int Step = stepOf<double>;
+
+// Sizes around every block of the evaluation of doubles: each remainder
+// alone and after whole steps, and a long vector.
+std::vector<int> sizesAroundBlocks() {
+   std::vector<int> sizes;
+   for (int n = 1; n <= 2 * Step + 1; ++n)
+      sizes.push_back(n);
+   for (int n : {3 * Step - 1, 3 * Step, 3 * Step + Step / 2 + 1, 515})
+      sizes.push_back(n);
+   return sizes;
+}
 
 bool sameBits(double x, double y) {
    return std::memcmp(&x, &y, sizeof(double)) == 0;
@@ -152,7 +185,7 @@ TEST(EvaluateFor, DestinationThatIsAnOperandGetsTheSequentialResult) {
 // destination may end before it or reach into it.
 TEST(EvaluateFor, OverlapAtAnyOffsetGivesTheSequentialResult) {
    constexpr int margin = 48;
-   for (const int size : {1, 2, 3, 5, 8, 10, 15, 16, 17, 100}) {
+   for (const int size : {1, 2, 3, 5, 8, 10, Step - 1, Step, Step + 1, 100}) {
       for (int offset = -40; offset <= 40; ++offset) {
          const auto initial = randomValues(size + 2 * margin, 6);
          auto other = randomValues(size, 7);
@@ -183,21 +216,22 @@ TEST(EvaluateFor, KeptExpressionReadsTheCurrentElements) {
 }
 
 // The blocked evaluation against the element-by-element loop, around every
-// block boundary: destinations of 0 to 70 elements (the main loop takes 16
-// doubles a step, the remainder 8, 4, 2 and 1), at every misalignment of the
-// destination and the operands within a 32-byte vector, with operands whose
-// sums depend on the order of the additions.
+// block boundary: destinations of 0 to two steps and a half (with 32-byte
+// vectors the main loop takes 16 doubles a step, the remainder 8, 4, 2 and 1),
+// at every misalignment of the destination and the operands within a vector,
+// with operands whose sums depend on the order of the additions.
 template <typename Value>
 struct Buffers {
-   // Room for any offset of 0 to 7 elements before the data, and a guard of
-   // sentinels after it.
-   static constexpr int lead = 8, guard = 8;
+   // Room for an offset of up to one 64-byte line of elements before the
+   // data, which starts on a 64-byte boundary, and a guard of sentinels
+   // after it.
+   static constexpr int lead = 64 / sizeof(Value), guard = 8;
 
    Buffers(int size, int operands, unsigned seed)
        : size(size) {
       std::mt19937_64 random(seed);
       for (int k = 0; k <= operands; ++k) {
-         storage.emplace_back(lead + size + guard);
+         storage.emplace_back(2 * lead + size + guard);
          for (Value& v : storage.back())
             v = value(random);
       }
@@ -215,7 +249,14 @@ struct Buffers {
       }
    }
 
-   Value* at(int which, int offset) { return storage[which].data() + lead - offset; }
+   // The element `offset` elements before the first 64-byte boundary after
+   // the lead.
+   Value* at(int which, int offset) {
+      Value* p = storage[which].data() + lead;
+      while (reinterpret_cast<std::uintptr_t>(p) % 64 != 0)
+         ++p;
+      return p - offset;
+   }
 
    int size;
    std::vector<std::vector<Value>> storage; // the destination last
@@ -244,11 +285,12 @@ void expectElements(const std::vector<Value>& before, const std::vector<Value>& 
 template <typename Value>
 void checkAroundBlocks() {
    using ValueView = ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int>;
-   for (int size = 0; size <= 70; ++size) {
+   for (int size = 0; size <= 2 * stepOf<Value> + stepOf<Value> / 2 + 3; ++size) {
       // Offsets in elements from a 64-byte boundary: destination, then
-      // operands; every residue of one 32-byte vector shows up.
+      // operands; for doubles every residue of a 64-byte vector shows up,
+      // and so does every first block before an aligned destination.
       for (int shift = 0; shift < 8; ++shift) {
-         const int destinationOffset = shift % 4, aOffset = (shift * 3) % 8, bOffset = 7 - shift;
+         const int destinationOffset = shift, aOffset = (shift * 3) % 8, bOffset = 7 - shift;
          Buffers<Value> buffers(size, 3, 100 * size + shift);
          const Value* a = buffers.at(0, aOffset);
          const Value* b = buffers.at(1, bOffset);
@@ -297,7 +339,7 @@ TEST(EvaluateFor, BlocksOfAnySizeAndAlignmentGiveTheSequentialBits) {
 // shows up in the result.
 TEST(EvaluateFor, TenDistinctOperandsAddFromTheLeft) {
    constexpr int terms = 10;
-   for (int size : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 515}) {
+   for (int size : sizesAroundBlocks()) {
       Buffers<double> buffers(size, terms, 7 + size);
       const double* p[terms];
       for (int k = 0; k < terms; ++k)
@@ -334,13 +376,13 @@ TEST(EvaluateFor, TenDistinctOperandsAddFromTheLeft) {
 }
 
 // The destination inside the storage of one of the operands of a long chain,
-// shifted by -20 to 20 elements, at sizes around the blocks: every overlap
+// shifted by up to a step and more either way, at sizes around the blocks: every overlap
 // must give the element-by-element result, whichever operand overlaps.
 TEST(EvaluateFor, OverlapWithAnyOperandOfAChainGivesTheSequentialResult) {
-   constexpr int margin = 24;
-   for (int size : {1, 3, 4, 5, 8, 13, 16, 17, 33, 70}) {
+   constexpr int margin = Step + 8;
+   for (int size : {1, 3, 4, 5, 8, 13, Step, Step + 1, 2 * Step + 1, 70}) {
       for (int which = 0; which < 3; ++which) {
-         for (int offset = -20; offset <= 20; ++offset) {
+         for (int offset = -Step - 4; offset <= Step + 4; ++offset) {
             auto shared = randomValues(size + 2 * margin, 30 + size);
             const auto p = randomValues(size, 31), q = randomValues(size, 32);
             auto expected = shared;
@@ -381,6 +423,258 @@ TEST(EvaluateFor, AcceptsAnyIndexableExpression) {
    View(out.data(), 37).evaluateFor(Iota{});
    for (int i = 0; i < 37; ++i)
       ASSERT_EQ(out[i], i);
+}
+
+// ------------------------------------------------------ the node's operation ---
+
+// A second operation, written as a user would: a node of its own that names
+// its operation, and an operator for it. The evaluator knows nothing of
+// subtraction; it must apply the node's operation in both of its paths.
+struct Minus {
+   template <typename Left, typename Right>
+   static auto apply(const Left& left, const Right& right) {
+      return left - right;
+   }
+};
+
+template <typename Left, typename Right>
+class VectorSubtraction {
+public:
+   using Operation = Minus;
+   VectorSubtraction(const Left& left, const Right& right)
+       : left(left)
+       , right(right) {}
+   auto operator[](int i) const { return Operation::apply(left[i], right[i]); }
+   const Left& getLeft() const { return left; }
+   const Right& getRight() const { return right; }
+
+private:
+   Left left;
+   Right right;
+};
+
+template <typename Left, typename Right,
+          typename =
+              std::enable_if_t<IsVectorExpression<Left>::value && IsVectorExpression<Right>::value>>
+VectorSubtraction<Left, Right> operator-(const Left& left, const Right& right) {
+   return VectorSubtraction<Left, Right>(left, right);
+}
+
+static_assert(ZKR::Containers::IsExpressionNode<VectorSubtraction<View, View>>::value &&
+                  ZKR::Containers::IsExpressionNode<VectorAddition<View, View>>::value &&
+                  !ZKR::Containers::IsExpressionNode<View>::value &&
+                  !ZKR::Containers::IsExpressionNode<struct Iota>::value,
+              "a node is a type with operands and an operation");
+static_assert(View::isBlockable<decltype(std::declval<View>() - std::declval<View>())>() &&
+                  View::isBlockable<decltype(std::declval<View>() - std::declval<View>() +
+                                             std::declval<View>())>(),
+              "a node of any operation is evaluated block by block");
+
+// Three operands and the expressions over them, each with its element loop
+// as the reference, written out with the operators of double.
+struct MixedOperations {
+   const char* name;
+   double (*reference)(double a, double b, double c);
+};
+
+template <typename Evaluate>
+void forEachMixedOperation(const View& a, const View& b, const View& c, Evaluate evaluate) {
+   const MixedOperations table[] = {
+       {"a - b", [](double x, double y, double) { return x - y; }},
+       {"b - a", [](double x, double y, double) { return y - x; }},
+       {"a - b - c", [](double x, double y, double z) { return x - y - z; }},
+       {"a - (b - c)", [](double x, double y, double z) { return x - (y - z); }},
+       {"a + b - c + a - b", [](double x, double y, double z) { return x + y - z + x - y; }},
+       {"(a - b) + (c - a)", [](double x, double y, double z) { return (x - y) + (z - x); }},
+   };
+   evaluate(table[0], a - b);
+   evaluate(table[1], b - a);
+   evaluate(table[2], a - b - c);
+   evaluate(table[3], a - (b - c));
+   evaluate(table[4], a + b - c + a - b);
+   evaluate(table[5], (a - b) + (c - a));
+}
+
+TEST(NodeOperation, ASubtractingNodeGivesTheBitsOfItsElementLoop) {
+   for (int size : sizesAroundBlocks()) {
+      Buffers<double> buffers(size, 3, 50 + size);
+      double* a = buffers.at(0, 1);
+      double* b = buffers.at(1, 2);
+      double* c = buffers.at(2, 0);
+      double* out = buffers.at(3, 3);
+      View destination(out, size);
+      forEachMixedOperation(View(a, size), View(b, size), View(c, size),
+                            [&](const MixedOperations& row, const auto& expression) {
+                               EXPECT_TRUE(destination.takesBlockedPath(expression)) << row.name;
+                               const auto before = buffers.storage[3];
+                               destination.evaluateFor(expression);
+                               expectElements(
+                                   before, buffers.storage[3], buffers.storage[3].data(), out, size,
+                                   [&](int i) { return row.reference(a[i], b[i], c[i]); },
+                                   std::string(row.name) + ", size " + std::to_string(size));
+                            });
+   }
+}
+
+// The element path of the same nodes: the destination overlapping an
+// operand a few elements after it, where blocks would read elements already
+// overwritten.
+TEST(NodeOperation, ASubtractingNodeOverlappingItsDestinationGivesTheSequentialResult) {
+   constexpr int margin = Step + 8;
+   for (int size : {1, 5, Step, 2 * Step + 3}) {
+      for (int offset : {-Step - 1, -Step, -3, -1, 0, 1, 3, Step}) {
+         const auto initial = randomValues(size + 2 * margin, 60);
+         const auto q = randomValues(size, 61), r = randomValues(size, 62);
+         const View vq(const_cast<double*>(q.data()), size),
+             vr(const_cast<double*>(r.data()), size);
+         auto buffer = initial;
+         View destination(buffer.data() + margin, size);
+         const View shared(buffer.data() + margin + offset, size);
+         forEachMixedOperation(
+             shared, vq, vr, [&](const MixedOperations& row, const auto& expression) {
+                buffer = initial;
+                auto expected = initial;
+                for (int i = 0; i < size; ++i)
+                   expected[margin + i] = row.reference(expected[margin + offset + i], q[i], r[i]);
+                destination.evaluateFor(expression);
+                for (std::size_t i = 0; i < buffer.size(); ++i)
+                   ASSERT_TRUE(sameBits(buffer[i], expected[i]))
+                       << row.name << ", size " << size << ", offset " << offset << ", index "
+                       << static_cast<int>(i) - margin;
+             });
+      }
+   }
+}
+
+// ---------------------------------------------------------- the path taken ---
+
+// x = x + y, the destination the storage of an operand: every element is
+// read before it is overwritten, so the blocked loop gives the sequential
+// result and must be taken (the element loop is several times slower). An
+// operand that starts one element before the destination must not be.
+// (A change that sends in-place sums to the element loop passes every test
+// of the results.)
+TEST(BlockedPath, InPlaceSumsTakeTheBlockedLoop) {
+   for (int size : {1, 2, Step - 1, Step, Step + 1, 515}) {
+      std::vector<double> x(size + 1, 1.0), y(size, 2.0);
+      View vx(x.data() + 1, size);
+      const View vy(y.data(), size);
+      EXPECT_TRUE(vx.takesBlockedPath(vx + vy)) << "x + y, size " << size;
+      EXPECT_TRUE(vx.takesBlockedPath(vy + vx)) << "y + x, size " << size;
+      EXPECT_TRUE(vx.takesBlockedPath(vx + vx + vy + vx)) << "x + x + y + x, size " << size;
+      EXPECT_TRUE(vx.takesBlockedPath(vx)) << "x, size " << size;
+      // Reaching one element into the destination (for a size of 1 it ends
+      // just before it, which overlaps nothing).
+      const View before(x.data(), size);
+      EXPECT_EQ(vx.takesBlockedPath(before + vy), size == 1) << "one element before, size " << size;
+      EXPECT_EQ(vx.takesBlockedPath(vy + before + vx), size == 1)
+          << "one element before, second of three, size " << size;
+      EXPECT_EQ(View(x.data(), 0).takesBlockedPath(vx + vy), false) << "an empty destination";
+   }
+}
+
+TEST(BlockedPath, OnlyTreesOfViewsOfTheDestinationTypeAreBlocked) {
+   using FloatView = ZKR::Containers::VectorView<float, ZKR::Devices::Host, int>;
+   static_assert(View::isBlockable<View>() && View::isBlockable<VectorAddition<View, View>>());
+   static_assert(!View::isBlockable<Iota>() && !View::isBlockable<FloatView>() &&
+                 !View::isBlockable<VectorAddition<View, FloatView>>());
+   std::vector<double> out(4);
+   EXPECT_FALSE(View(out.data(), 4).takesBlockedPath(Iota{}));
+}
+
+// ---------------------------------------------------------- NaN payloads ---
+
+// NaNs with payloads of their own, quiet and signalling. An addition with one
+// NaN operand gives that NaN, quieted (bit 51 set), whatever the order; an
+// addition of two NaNs gives one of the two, on x86 the first operand's. Both
+// compilers take an addition for commutative and may swap its operands, in
+// their plain loops as in the blocked one (g++ does so in some iterations of
+// a vectorised element loop and not in others; clang++ with SSE2 in all of
+// them), so which of two NaNs comes out is left to the compiler. Everything
+// else is pinned: each NaN reaches the result with its own payload, no
+// addition is dropped or taken from another element, numbers are added
+// exactly as the element loop adds them.
+double nanWithPayload(std::uint64_t payload) {
+   const std::uint64_t bits = 0x7ff0000000000000u | payload;
+   double x;
+   std::memcpy(&x, &bits, sizeof x);
+   return x;
+}
+
+std::uint64_t bitsOf(double x) {
+   std::uint64_t bits;
+   std::memcpy(&bits, &x, sizeof bits);
+   return bits;
+}
+
+std::uint64_t quieted(double x) {
+   return bitsOf(x) | 0x8000000000000u;
+}
+
+TEST(NaNPayloads, EachNaNReachesTheResultWithItsPayload) {
+   for (int size : sizesAroundBlocks()) {
+      // a: NaNs everywhere, quiet and signalling, every element its own
+      // payload; b: NaNs in some elements, numbers in the others; c: numbers.
+      std::vector<double> a(size), b(size), c(size), out(size);
+      const auto numbers = randomValues(2 * size, 70 + size);
+      for (int i = 0; i < size; ++i) {
+         a[i] = nanWithPayload((i % 2 ? 0x8000000000000u : 0) | (0x1000 + i));
+         b[i] = i % 3 == 1 ? nanWithPayload(0x2000 + i) : numbers[i];
+         c[i] = numbers[size + i];
+      }
+      const View va(a.data(), size), vb(b.data(), size), vc(c.data(), size);
+      View destination(out.data(), size);
+      ASSERT_TRUE(destination.takesBlockedPath(va + vb + vc));
+      const auto expectBits = [&](const char* what, auto expected) {
+         for (int i = 0; i < size; ++i)
+            ASSERT_EQ(bitsOf(out[i]), expected(i))
+                << what << ", size " << size << ", element " << i;
+      };
+
+      // One NaN among numbers: its payload, in any position of the chain.
+      destination.evaluateFor(vc + va + vc);
+      expectBits("c + a + c", [&](int i) { return quieted(a[i]); });
+      destination.evaluateFor(vc + vc + vb);
+      expectBits("c + c + b", [&](int i) {
+         return std::isnan(b[i]) ? quieted(b[i]) : bitsOf(c[i] + c[i] + b[i]);
+      });
+      destination.evaluateFor(vb + vc + vc + vc + vb);
+      expectBits("b + c + c + c + b", [&](int i) {
+         return std::isnan(b[i]) ? quieted(b[i]) : bitsOf(b[i] + c[i] + c[i] + c[i] + b[i]);
+      });
+
+      // Two NaNs in one addition: one of the two payloads, never another.
+      for (int order = 0; order < 2; ++order) {
+         destination.evaluateFor(order == 0 ? va + vc + vb : vb + vc + va);
+         for (int i = 0; i < size; ++i) {
+            const std::uint64_t got = bitsOf(out[i]);
+            if (std::isnan(b[i]))
+               ASSERT_TRUE(got == quieted(a[i]) || got == quieted(b[i]))
+                   << "order " << order << ", size " << size << ", element " << i;
+            else
+               ASSERT_EQ(got, quieted(a[i]))
+                   << "order " << order << ", size " << size << ", element " << i;
+         }
+      }
+   }
+}
+
+// ---------------------------------------------------------- vector width ---
+
+TEST(BlockWidth, FollowsTheTargetUnlessChosen) {
+#if defined(ZKR_VECTOR_BYTES)
+   EXPECT_EQ(ZKR::Containers::BlockVectorBytes, ZKR_VECTOR_BYTES);
+#elif defined(__AVX512F__)
+   EXPECT_EQ(ZKR::Containers::BlockVectorBytes, 64);
+#elif defined(__AVX__)
+   EXPECT_EQ(ZKR::Containers::BlockVectorBytes, 32);
+#else
+   EXPECT_EQ(ZKR::Containers::BlockVectorBytes, 16);
+#endif
+   // A step is four vectors, of any element type.
+   EXPECT_EQ(stepOf<double> * 8, 4 * ZKR::Containers::BlockVectorBytes);
+   EXPECT_EQ(stepOf<float> * 4, 4 * ZKR::Containers::BlockVectorBytes);
+   EXPECT_EQ(stepOf<long long> * 8, 4 * ZKR::Containers::BlockVectorBytes);
 }
 
 // ------------------------------------------------------------- lookup ---

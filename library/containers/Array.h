@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/AlwaysInline.h"
 #include "library/File.h"
 #include "library/Object.h"
 #include "library/TypeName.h"
@@ -115,11 +116,11 @@ public:
       shareCounter = source.shareCounter;
    }
 
-   Index getSize() const { return size; }
+   ZKR_ALWAYS_INLINE Index getSize() const { return size; }
 
-   Value* getData() { return data; }
+   ZKR_ALWAYS_INLINE Value* getData() { return data; }
 
-   const Value* getData() const { return data; }
+   ZKR_ALWAYS_INLINE const Value* getData() const { return data; }
 
    // Users of this array's block, 0 when it has none; 1 for a block of its own.
    int getShareCount() const {

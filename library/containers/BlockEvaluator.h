@@ -4,27 +4,49 @@
 #include <type_traits>
 #include <utility>
 
+#include "library/containers/ExpressionNode.h"
+
 namespace ZKR {
 namespace Containers {
+
+// The width of the vectors of the blocked evaluation, in bytes: that of the
+// widest vector registers the compiler targets (64 with AVX-512, 32 with AVX,
+// 16 otherwise: SSE2 on x86-64, NEON, ...), or ZKR_VECTOR_BYTES where the user
+// defines it (16, 32 or 64), for instance 32 on a processor that lowers its
+// clock for 512-bit instructions. A width beyond the target's registers is
+// split by the compiler and gains nothing.
+#if defined(ZKR_VECTOR_BYTES)
+constexpr int BlockVectorBytes = ZKR_VECTOR_BYTES;
+#elif defined(__AVX512F__)
+constexpr int BlockVectorBytes = 64;
+#elif defined(__AVX__)
+constexpr int BlockVectorBytes = 32;
+#else
+constexpr int BlockVectorBytes = 16;
+#endif
+static_assert(BlockVectorBytes == 16 || BlockVectorBytes == 32 || BlockVectorBytes == 64,
+              "ZKR_VECTOR_BYTES must be 16, 32 or 64");
 
 // The blocked evaluation of an expression over views of type View (a
 // VectorView): the one hot loop of the expression templates.
 //
 // A BlockEvaluator mirrors the expression tree with nothing but the operand
 // pointers: a leaf keeps the element pointer of its view, a node the
-// evaluators of its two operands (read through getLeft() and getRight()). It
-// is made once, before the loop, so the pointers are read once and live in
-// registers; the expression itself is never copied. load() gives a block of
-// consecutive elements of the expression as vectors of the compilers' generic
-// vector extension (vector_size), the operands added in the order of the
-// tree, left before right, exactly as operator[] adds them element by
-// element: the vector additions are the same IEEE additions, lane by lane.
+// evaluators of its two operands (read through getLeft() and getRight()) and
+// its Operation (see IsExpressionNode). It is made once, before the loop, so
+// the pointers are read once and live in registers; the expression itself is
+// never copied. load() gives a block of consecutive elements of the
+// expression as vectors of the compilers' generic vector extension
+// (vector_size), each node's operation applied to the blocks of its operands,
+// left before right, exactly as the node's operator[] applies it element by
+// element: for an addition, the vector additions are the same IEEE additions,
+// lane by lane.
 //
 // The code does not depend on the auto-vectoriser: every block is written as
 // vector operations, loads and stores are unaligned memcpy's of whole vectors,
-// so g++ and clang++ both emit the same 256-bit loads, additions and stores,
-// and neither adds tests of its own for overlapping pointers (the caller has
-// made the one test that matters, see VectorView::evaluateFor).
+// so g++ and clang++ both emit the same loads, operations and stores, and
+// neither adds tests of its own for overlapping pointers (the caller has made
+// the one test that matters, see VectorView::evaluateFor).
 //
 // Only for GCC-compatible compilers; VectorView falls back to an element loop
 // elsewhere.
@@ -33,8 +55,8 @@ class BlockEvaluator {
    using Value = typename View::ValueType;
 
 public:
-   // Bytes of the widest vector used: one 256-bit register.
-   static constexpr int VectorBytes = 32;
+   // Bytes of one vector: one register of the target (see BlockVectorBytes).
+   static constexpr int VectorBytes = BlockVectorBytes;
    // Elements per vector.
    static constexpr int Width = VectorBytes / sizeof(Value);
    // Elements per step of the main loop: four vectors.
@@ -55,9 +77,8 @@ public:
    // order in which they can run, so the core keeps both of its adders busy
    // without looking far ahead. (One chain after the other, 10-term sums
    // built with clang++ ran 5% slower from L1 on Zen 3; g++ lays the chains
-   // out one after the other all the same. Vectors wider than 256 bits
-   // instead would change the calling convention, which the compilers warn
-   // about.)
+   // out one after the other all the same. Vectors wider than the target's
+   // registers instead would be split by the compiler, through the stack.)
    template <int Count>
    struct Block {
       static constexpr int Parts = Count > Width ? Count / Width : 1;
@@ -78,7 +99,7 @@ public:
    // small and inlined all the same, but forced in early they made g++ keep
    // the caller's expression of more than eight views partly in memory
    // (stores, a realigned frame and a reload in every call).
-   explicit BlockEvaluator(const Expression& expression)
+   ZKR_ALWAYS_INLINE explicit BlockEvaluator(const Expression& expression)
        : operands(expression) {}
 
    // Elements i to i + Count - 1 of the expression.
@@ -86,18 +107,19 @@ public:
    __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
       if constexpr (isLeaf) {
          Elements<Count> block;
-         eachPart<Count>([&](auto p) __attribute__((always_inline)) {
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
             __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
                              sizeof block.part[p]);
          });
          return block;
       } else {
-         Elements<Count> sum = operands.left.template load<Count>(i);
+         using Operation = typename Operands<Expression>::Operation;
+         Elements<Count> result = operands.left.template load<Count>(i);
          const Elements<Count> right = operands.right.template load<Count>(i);
-         eachPart<Count>([&](auto p) __attribute__((always_inline)) {
-            sum.part[p] = sum.part[p] + right.part[p];
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            result.part[p] = Operation::apply(result.part[p], right.part[p]);
          });
-         return sum;
+         return result;
       }
    }
 
@@ -106,8 +128,8 @@ public:
       if constexpr (isLeaf)
          return 1;
       else
-         return decltype(Operands<Expression>::left)::leaves() +
-                decltype(Operands<Expression>::right)::leaves();
+         return BlockEvaluator<View, LeftOperand<Expression>>::leaves() +
+                BlockEvaluator<View, RightOperand<Expression>>::leaves();
    }
 
    // Element i of the expression.
@@ -115,17 +137,30 @@ public:
       if constexpr (isLeaf)
          return operands.data[i];
       else
-         return operands.left.element(i) + operands.right.element(i);
+         return Operands<Expression>::Operation::apply(operands.left.element(i),
+                                                       operands.right.element(i));
    }
 
    // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
-   // block in increasing order; each block (at most Step elements) is read in
-   // full before it is stored. The result is that of the element-by-element
-   // loop whenever no operand starts 1 to StepBytes - 1 bytes before `out`.
+   // block in increasing order (in a long destination, first the elements
+   // before its first vector-aligned one); each block (at most Step
+   // elements) is read in full before it is stored. The result is that of
+   // the element-by-element loop whenever no operand starts 1 to
+   // StepBytes - 1 bytes before `out`.
    __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
       std::size_t i = 0;
       // Short sums skip the loop altogether and go straight to the remainder.
       if (n >= Step) {
+         // A destination that is not vector-aligned (but element-aligned):
+         // its first elements on their own, so that every store of the loop
+         // is aligned rather than every other one split across cache lines.
+         // Only where a whole step is left after them; an aligned
+         // destination pays one test.
+         const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
+         if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= Step + Width) {
+            i = (VectorBytes - offset) / sizeof(Value);
+            rest<Width / 2>(out, 0, i);
+         }
          const std::size_t last = n - Step;
          do {
             put<Step>(out, i);
@@ -168,19 +203,22 @@ private:
    static constexpr bool isLeaf = std::is_same_v<Expression, View>;
 
    // What the evaluator keeps of its expression: the element pointer of a
-   // view; the evaluators of the two operands of a node.
+   // view; the evaluators of the two operands of a node, and its operation.
    template <typename Of, typename = void>
    struct Operands {
-      explicit Operands(const Of& node)
+      static_assert(IsExpressionNode<Of>::value,
+                    "an operand of a blocked evaluation is a view or a node with an Operation");
+      using Operation = typename Of::Operation;
+      ZKR_ALWAYS_INLINE explicit Operands(const Of& node)
           : left(node.getLeft())
           , right(node.getRight()) {}
-      BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getLeft())>> left;
-      BlockEvaluator<View, std::decay_t<decltype(std::declval<const Of&>().getRight())>> right;
+      BlockEvaluator<View, LeftOperand<Of>> left;
+      BlockEvaluator<View, RightOperand<Of>> right;
    };
 
    template <typename Unused>
    struct Operands<View, Unused> {
-      explicit Operands(const View& view)
+      ZKR_ALWAYS_INLINE explicit Operands(const View& view)
           : data(view.getData()) {}
       const Value* data;
    };
@@ -196,7 +234,7 @@ private:
       if constexpr (leaves() > 2 || Count <= Width)
          store<Count>(out, i);
       else
-         eachPart<Count>([&](auto p)
+         eachPart<Count>([&](std::size_t p)
                              __attribute__((always_inline)) { store<Width>(out, i + p * Width); });
    }
 
@@ -204,15 +242,17 @@ private:
    template <int Count>
    __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
       const Elements<Count> block = load<Count>(i);
-      eachPart<Count>([&](auto p) __attribute__((always_inline)) {
+      eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
          __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
                           sizeof block.part[p]);
       });
    }
 
    // f(0), f(1), ..., one call per part of a block of Count elements, each
-   // with its part number as a constant: straight-line code, whatever the
-   // compiler's unrolling.
+   // with its part number, a constant once f is inlined: straight-line code,
+   // whatever the compiler's unrolling. A plain number, not an
+   // integral_constant: its conversion is a function call of its own, which
+   // the compiler may leave out of line.
    template <int Count, typename F>
    __attribute__((always_inline)) static void eachPart(F f) {
       eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
@@ -220,7 +260,7 @@ private:
 
    template <typename F, std::size_t... P>
    __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
-      (f(std::integral_constant<std::size_t, P>()), ...);
+      (f(P), ...);
    }
 
    // `left` elements from i on, left < 2 * Bit.

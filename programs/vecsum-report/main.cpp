@@ -21,7 +21,9 @@
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/GbenchJsonWriter.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/output/MarkdownWriter.h"
 #include "programs/vecsum-report/output/SvgChart.h"
 #include "programs/vecsum-report/output/TsvWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
@@ -75,6 +77,10 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
    std::ostringstream text;
    if (options.json)
       JsonWriter::write(text, summary);
+   else if (options.markdown)
+      MarkdownWriter::summary(text, summary, notes);
+   else if (options.gbenchJson)
+      GbenchJsonWriter::write(text, runs, summary, options.runs > 0);
    else
       TsvWriter::write(text, summary);
    OutputFile out = OutputFile::standardOutput();

@@ -29,22 +29,21 @@ public:
    static void write(std::ostream& out, const Comparison& comparison, const std::string& base,
                      const std::string& fresh, double thresholdPercent, double confidence) {
       const Scale y = scale(comparison, thresholdPercent);
-      out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
-          << height << "\" viewBox=\"0 0 " << width << ' ' << height
-          << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-          << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+      begin(out);
       const std::string percent = Format::number(confidence * 100, 3) + "%";
       text(out, width / 2, 30, "middle", "font-size=\"18\" font-weight=\"bold\"",
            "NEW / BASE: cycles per element, ratio and " + percent + " interval per cell");
-      text(out, width / 2, 52, "middle", "fill=\"#444444\"",
-           "BASE " + base + " \xc2\xb7 NEW " + fresh);
+      text(out, width / 2, 50, "middle", "fill=\"#444444\"", "BASE " + base);
+      text(out, width / 2, 66, "middle", "fill=\"#444444\"", "NEW " + fresh);
       const Comparison::Row& mean = comparison.geometricMean();
-      text(out, width / 2, 70, "middle", "fill=\"#444444\"",
+      text(out, width / 2, 84, "middle", "fill=\"#444444\"",
            "geometric mean of the 36 ratios " + Format::number(mean.ratio, 3) + " (" +
                Format::number(mean.low, 3) + " to " + Format::number(mean.high, 3) + ") \xc2\xb7 " +
                Comparison::name(mean.verdict) + " \xc2\xb7 grey band: within " +
-               Format::number(thresholdPercent, 3) + "% of 1");
+               Format::number(thresholdPercent, 3) + "% of 1" +
+               (band(y, thresholdPercent).widened
+                    ? " (drawn " + Format::number(minimumBand, 3) + " px high to be seen)"
+                    : std::string()));
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          panel(out, comparison, sum, y, thresholdPercent);
       legend(out);
@@ -73,55 +72,40 @@ private:
             }
       const double reach = std::exp(farthest * 1.15);
       Scale result{1 / reach, reach, {}};
-      const std::vector<double> candidates = {
-          0.01, 0.02, 0.05, 0.1, 0.2,  0.25, 0.33, 0.4, 0.5, 0.67, 0.8, 0.9, 0.95, 0.98, 0.99, 1,
-          1.01, 1.02, 1.05, 1.1, 1.25, 1.5,  2,    2.5, 3,   4,    5,   10,  20,   50,   100};
-      const int one = static_cast<int>(std::find(candidates.begin(), candidates.end(), 1.0) -
-                                       candidates.begin());
-      const int last = static_cast<int>(candidates.size()) - 1;
-      // From 1 outwards, ticks at least 22 pixels apart.
-      std::vector<double> ticks = {1};
-      for (const int direction : {1, -1}) {
-         double previous = 1;
-         for (int i = one + direction; i >= 0 && i <= last; i += direction) {
-            const double c = candidates[i];
-            if (c < result.low || c > result.high)
-               continue;
-            if (std::fabs(yOf(result, c) - yOf(result, previous)) >= 22) {
-               ticks.push_back(c);
-               previous = c;
-            }
-         }
+      result.ticks = ratioTicks(result);
+      return result;
+   }
+
+   // The threshold band in pixels: from 1 - threshold to 1 + threshold, or
+   // `minimumBand` pixels high around the line at 1 where that is less.
+   static constexpr double minimumBand = 8;
+   struct Band {
+      double top, bottom;
+      bool widened;
+   };
+   static Band band(const Scale& y, double thresholdPercent) {
+      Band result{yOf(y, 1 + thresholdPercent / 100), yOf(y, 1 - thresholdPercent / 100), false};
+      if (result.bottom - result.top < minimumBand) {
+         const double one = yOf(y, 1);
+         result = {one - minimumBand / 2, one + minimumBand / 2, true};
       }
-      std::sort(ticks.begin(), ticks.end());
-      result.ticks = ticks;
       return result;
    }
 
    static void panel(std::ostream& out, const Comparison& comparison, int sum, const Scale& y,
                      double thresholdPercent) {
       const double left = panelLeft[sum], right = left + plotWidth;
-      out << "<g class=\"panel\" data-sum=\"" << Layout::vectors[sum] << " vectors\">\n";
-      text(out, left + plotWidth / 2, plotTop - 12, "middle",
-           "font-size=\"15\" font-weight=\"bold\"", report::sumTitles[sum]);
-      out << "<rect class=\"plot-area\" x=\"" << left << "\" y=\"" << plotTop << "\" width=\""
-          << plotWidth << "\" height=\"" << plotBottom - plotTop
-          << "\" fill=\"#fafafa\" stroke=\"#888888\"/>\n";
-      const double bandTop = yOf(y, 1 + thresholdPercent / 100);
-      const double bandBottom = yOf(y, 1 - thresholdPercent / 100);
-      out << "<rect class=\"threshold\" x=\"" << left << "\" y=\"" << bandTop << "\" width=\""
-          << plotWidth << "\" height=\"" << bandBottom - bandTop << "\" fill=\"#e4e4e4\"/>\n";
-      for (const double tick : y.ticks) {
-         const double at = yOf(y, tick);
-         if (tick != 1)
-            line(out, "", left, at, right, at, "stroke=\"#e8e8e8\"");
-         line(out, "", left - 5, at, left, at, "stroke=\"#888888\"");
-         text(out, left - 8, at + 4, "end", "", Format::number(tick, 3));
-      }
+      openPanel(out, "panel", "data-sum=\"" + std::to_string(Layout::vectors[sum]) + " vectors\"",
+                left, report::sumTitles[sum], y);
+      const Band threshold = band(y, thresholdPercent);
+      out << "<rect class=\"threshold\" data-widened=\"" << (threshold.widened ? "yes" : "no")
+          << "\" x=\"" << left << "\" y=\"" << threshold.top << "\" width=\"" << plotWidth
+          << "\" height=\"" << threshold.bottom - threshold.top << "\" fill=\"#d4d4d4\"/>\n";
+      ticks(out, left, y, false);
       line(out, "unity", left, yOf(y, 1), right, yOf(y, 1),
            "stroke=\"#333333\" stroke-width=\"1.5\"");
       sizeAxis(out, sum);
-      verticalTitle(out, sum, "NEW / BASE cycles per element (logarithmic scale)");
+      verticalTitle(out, sum, "NEW / BASE cycles per element (logarithmic scale)", y);
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size)
             cell(out, comparison.row(sum, style, size), sum, style, size, y);

@@ -18,6 +18,7 @@
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/output/MarkdownWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -134,6 +135,8 @@ public:
           {"drift", comparison.driftText(), Summary::Field::Text}};
       if (options.json)
          CompareWriter::json(text, comparison, fields, after);
+      else if (options.markdown)
+         MarkdownWriter::comparison(text, comparison, fields, 1 - options.alpha, notes, after);
       else
          CompareWriter::tsv(text, comparison, fields, after);
       OutputFile out = OutputFile::standardOutput();

@@ -52,6 +52,9 @@ public:
        "                     bound at confidence 1 - alpha / 37), with status 4 when a\n"
        "                     row cannot be judged (too few runs, a reading of no cycles)\n"
        "  --json             one JSON document instead of tab-separated values\n"
+       "  --markdown         GitHub-flavoured Markdown instead: how many cells are\n"
+       "                     slower and the geometric mean in one line, a table of the\n"
+       "                     cells, context and warnings\n"
        "  --svg FILE         write a chart of the ratios with their intervals to FILE\n"
        "  -h, --help         show this text\n"
        "  --version          show the version\n"
@@ -65,6 +68,7 @@ public:
    double alpha = 0.05;
    double failSlower = -1; // none
    bool json = false;
+   bool markdown = false;
    std::string svg;
    std::vector<std::string> across;
    int runs = 0;
@@ -82,6 +86,7 @@ public:
       line.decimal("--alpha", 0.0001, 0.5, alpha);
       line.decimal("--fail-slower", 0, 1000, failSlower);
       line.flag("--json", json);
+      line.flag("--markdown", markdown);
       line.text("--svg", "a file name", svg);
       line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
                 acrossText);
@@ -97,6 +102,8 @@ public:
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
          return status;
+      if (json && markdown)
+         return line.wrong("choose one of --json and --markdown");
       if (line.has("--across"))
          if (const auto wrong = RunKeys::parse(acrossText, across))
             return line.wrong("--across needs one or more of " + RunKeys::list() +

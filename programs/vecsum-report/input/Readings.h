@@ -36,6 +36,9 @@ struct Readings {
    // Where the run was read ("file:line" of its first reading); empty for
    // runs taken in this process. Not part of the origin.
    std::string where;
+   // The significant digits of the readings: 2 for a report of the
+   // benchmark, 0 for full precision (saved readings).
+   int digits = 0;
 
    // True when both runs come from the same machine, build and session.
    bool sameOrigin(const Readings& other) const {

@@ -285,6 +285,7 @@ private:
    static std::optional<ParseError> readReport(Lines& lines, std::vector<Readings>& runs) {
       Readings run;
       run.where = lines.here();
+      run.digits = 2; // a report prints its readings at precision 2
       for (const Section& section : sections) {
          if (&section != &sections[0])
             if (auto error =

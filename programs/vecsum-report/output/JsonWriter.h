@@ -16,10 +16,12 @@ namespace {
 //   {"context": {"processor": ..., "runs": 5, ..., "tsc_ghz": 2.6},
 //    "cells": [{"vectors": 2, "style": "dynamic vectors", "size": 10, "runs": 5,
 //               "cycles_per_element": {"median": ..., "min": ..., "max": ...},
-//               "ns_per_element": {...}, "noise_pct": ..., "noisy": false}, ...],
+//               "ns_per_element": {...}, "noise_pct": ..., "noisy": false,
+//               "cpu_coarse": false}, ...],
 //    "ratios": [{"vectors": 2, "size": 10, "dynamic_over_pure_c": ...,
 //                "overloaded_over_dynamic": ..., "dynamic_over_pure_c_per_run": ...,
-//                "dynamic_over_pure_c_low": ..., ...}, ...]}
+//                "dynamic_over_pure_c_low": ..., ..., "overloaded_over_pure_c": ...,
+//                "overloaded_over_pure_c_per_run": ..., ...}, ...]}
 // with the same names and figures as the tab-separated table; a figure that
 // is not a finite number is null.
 class JsonWriter {
@@ -41,11 +43,14 @@ public:
                   for (const Summary::Statistic& statistic : Summary::statistics)
                      out << (&statistic == Summary::statistics ? "" : ", ")
                          << string(statistic.name) << ": "
-                         << number(((cell.*measure.statistics).*statistic.value)());
+                         << (Summary::shown(cell, measure)
+                                 ? number(summary, ((cell.*measure.statistics).*statistic.value)())
+                                 : "null");
                   out << '}';
                }
-               out << ", \"noise_pct\": " << number(cell.noise())
-                   << ", \"noisy\": " << (cell.noisy() ? "true" : "false") << '}';
+               out << ", \"noise_pct\": " << number(summary, cell.noise())
+                   << ", \"noisy\": " << (cell.noisy() ? "true" : "false")
+                   << ", \"cpu_coarse\": " << (cell.coarse ? "true" : "false") << '}';
                separator = ",\n";
             }
       out << "\n  ],\n  \"ratios\": [";
@@ -55,18 +60,29 @@ public:
             out << separator << "    {\"vectors\": " << Layout::vectors[sum]
                 << ", \"size\": " << Layout::size(size);
             for (const Summary::Ratio& ratio : Summary::ratios)
-               out << ", " << string(ratio.name) << ": " << number(summary.ratio(ratio, sum, size));
-            for (const Summary::Ratio& ratio : Summary::ratios) {
-               const Summary::PairedRatio& paired = summary.perRun(ratio, sum, size);
-               const std::string name = ratio.name;
-               out << ", " << string(name + "_per_run") << ": " << number(paired.estimate) << ", "
-                   << string(name + "_low") << ": " << number(paired.low) << ", "
-                   << string(name + "_high") << ": " << number(paired.high);
-            }
+               out << ", " << string(ratio.name) << ": "
+                   << number(summary, summary.ratio(ratio, sum, size));
+            for (const Summary::Ratio& ratio : Summary::ratios)
+               paired(out, summary, ratio, sum, size);
+            for (const Summary::Ratio& ratio : Summary::costs)
+               if (!Summary::listed(ratio)) {
+                  out << ", " << string(ratio.name) << ": "
+                      << number(summary, summary.ratio(ratio, sum, size));
+                  paired(out, summary, ratio, sum, size);
+               }
             out << '}';
             separator = ",\n";
          }
       out << "\n  ]\n}\n";
+   }
+
+   static void paired(std::ostream& out, const Summary& summary, const Summary::Ratio& ratio,
+                      int sum, int size) {
+      const Summary::PairedRatio& paired = summary.perRun(ratio, sum, size);
+      const std::string name = ratio.name;
+      out << ", " << string(name + "_per_run") << ": " << number(summary, paired.estimate) << ", "
+          << string(name + "_low") << ": " << number(summary, paired.low) << ", "
+          << string(name + "_high") << ": " << number(summary, paired.high);
    }
 
    // The lines of the context as one object, its members indented by four.
@@ -89,6 +105,11 @@ public:
          separator = ",\n";
       }
       out << "\n  }";
+   }
+
+   // A figure of `summary` at the precision of its readings, or null.
+   static std::string number(const Summary& summary, long double value) {
+      return std::isfinite(value) ? summary.number(value) : "null";
    }
 
    // A JSON number, or null for a value that is not finite.

@@ -15,32 +15,41 @@
 namespace vecsum {
 namespace {
 
-// The summary as an SVG chart: cycles per element on a logarithmic axis
-// against the six sizes at evenly spaced positions, one panel per sum, in each panel one line per
-// style through the medians over a band from the minimum to the maximum. Title, context, axis
-// titles and legend make it readable on its own. Panels, plot areas, lines and bands carry the
-// classes "panel", "plot-area", "median" and "band", and the lines and bands the style in
-// data-style.
+// The summary as an SVG chart in two rows. Above, what abstraction costs:
+// the ratios "dynamic vectors" / "pure c" and "overloaded ops." / "pure c" of
+// cycles, one panel each on a logarithmic axis of its own around a line at 1,
+// a point per sum and size with its interval (the centre and signed-rank
+// interval of the runs' own ratios). Below, cycles per element on a
+// logarithmic axis, one panel per sum, in each one line per style through
+// the medians over a band from the minimum to the maximum. The sizes stand
+// at evenly spaced positions. Title, context, axis titles and legends make it
+// readable on its own. The cycles panels, their plot areas, lines and bands
+// carry the classes "panel", "plot-area", "median" and "band", the lines and
+// bands the style in data-style; the ratio panels the class "cost-panel" and
+// the ratio in data-ratio, their line at 1 "unity", their points "cost" and
+// intervals "cost-interval", with data-sum and data-size.
 class SvgChart : private SvgPage {
 public:
+   static constexpr double pageHeight = 980;
+
    static void write(std::ostream& out, const Summary& summary) {
       const Scale y = verticalScale(summary);
-      out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
-          << height << "\" viewBox=\"0 0 " << width << ' ' << height
-          << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-          << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+      begin(out, pageHeight);
       text(out, width / 2, 30, "middle", "font-size=\"18\" font-weight=\"bold\"",
-           "Cost of adding vectors of doubles: CPU cycles per element");
+           "What abstraction costs when adding vectors of doubles");
       text(out, width / 2, 52, "middle", "fill=\"#444444\"",
            summary.contextValue("processor") + " \xc2\xb7 " + summary.contextValue("compiler") +
                " " + summary.contextValue("flags"));
       text(out, width / 2, 70, "middle", "fill=\"#444444\"",
-           "median of " + summary.contextValue("runs") + " runs of " +
-               summary.contextValue("repetitions") + " repetitions per measurement (line), " +
-               "minimum to maximum (band) \xc2\xb7 time-stamp counter " +
+           summary.contextValue("runs") + " runs of " + summary.contextValue("repetitions") +
+               " repetitions per measurement \xc2\xb7 time-stamp counter " +
                summary.contextValue("tsc_ghz") + " GHz \xc2\xb7 taken " +
                summary.contextValue("taken"));
+      costLegend(out, summary);
+      for (int panel = 0; panel < 2; ++panel)
+         costPanel(out, summary, panel);
+      text(out, width / 2, cyclesTop - 48, "middle", "font-size=\"15\" font-weight=\"bold\"",
+           "CPU cycles per element: median of the runs (line), minimum to maximum (band)");
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          panel(out, summary, sum, y);
       legend(out);
@@ -48,6 +57,123 @@ public:
    }
 
 private:
+   // The rows of panels: the ratios above, the cycles below.
+   static constexpr double costTop = 160, costBottom = 420;
+   static constexpr double cyclesTop = 560, cyclesBottom = 860;
+
+   // The positions of the two sums side by side at a size.
+   static double costX(int panel, int size, int sum) {
+      return sizeX(panel, size) + (sum == 0 ? -7 : 7);
+   }
+
+   // A logarithmic axis that holds 1 and every ratio and bound of `ratio`,
+   // with a margin.
+   static Scale costScale(const Summary& summary, const Summary::Ratio& ratio) {
+      double low = 1, high = 1;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const Summary::PairedRatio& r = summary.perRun(ratio, sum, size);
+            for (const long double value : {r.estimate, r.low, r.high})
+               if (value > 0 && std::isfinite(value)) {
+                  low = std::min(low, static_cast<double>(value));
+                  high = std::max(high, static_cast<double>(value));
+               }
+         }
+      // At least from 0.95 to 1.05 wide, and 8% of the range beyond it.
+      low = std::min(low, 0.95);
+      high = std::max(high, 1.05);
+      const double margin = std::pow(high / low, 0.08);
+      Scale scale{low / margin, high * margin, {}, costTop, costBottom};
+      scale.ticks = ratioTicks(scale);
+      return scale;
+   }
+
+   // Above the ratio panels: which sum is which (filled points and a solid
+   // line for 2 vectors, hollow and dashed for 10) and what the bars are.
+   static void costLegend(std::ostream& out, const Summary& summary) {
+      const double at = 96;
+      for (int sum = 0; sum < Layout::sumCount; ++sum) {
+         const double x = 250 + sum * 130;
+         line(out, x - 14, at, x + 14, at,
+              std::string("stroke=\"#555555\" stroke-width=\"1.5\"") +
+                  (sum == 0 ? "" : " stroke-dasharray=\"5 3\""));
+         out << "<circle cx=\"" << x << "\" cy=\"" << at << "\" r=\"4\" fill=\""
+             << (sum == 0 ? "#555555" : "#ffffff")
+             << "\" stroke=\"#555555\" stroke-width=\"1.5\"/>\n";
+         text(out, x + 20, at + 4, "start", "", std::to_string(Layout::vectors[sum]) + " vectors");
+      }
+      const std::size_t needed = SignedRank::needed(1 - Summary::confidence);
+      const std::string percent = Format::number(Summary::confidence * 100, 3) + "%";
+      text(out, 520, at + 4, "start", "",
+           summary.runCount() >= needed
+               ? "bars: " + percent + " interval of the runs' own ratios"
+               : "no " + percent + " intervals: " + std::to_string(summary.runCount()) + " runs, " +
+                     std::to_string(needed) + " needed");
+   }
+
+   static void costPanel(std::ostream& out, const Summary& summary, int panel) {
+      const Summary::Ratio& ratio = Summary::costs[panel];
+      const Scale y = costScale(summary, ratio);
+      const double left = panelLeft[panel], right = left + plotWidth;
+      const std::string name = std::string(Layout::styleName(ratio.numerator)) + " / " +
+                               Layout::styleName(ratio.denominator);
+      const Summary::PairedRatio& overall = summary.overall(ratio);
+      std::string all = "over all 12 cells: ";
+      all += std::isfinite(overall.estimate) ? summary.number(overall.estimate, 3) : "NA";
+      if (std::isfinite(overall.low) && std::isfinite(overall.high))
+         all +=
+             " [" + summary.number(overall.low, 3) + ", " + summary.number(overall.high, 3) + "]";
+      openPanel(out, "cost-panel", "data-ratio=\"" + escaped(name) + "\"", left, name, y, all);
+      ticks(out, left, y, false);
+      line(out, "unity", left, yOf(y, 1), right, yOf(y, 1),
+           "stroke=\"#333333\" stroke-width=\"1.5\"");
+      sizeAxis(out, panel, y.bottom);
+      verticalTitle(out, panel, "CPU cycles over those of pure c (logarithmic scale)", y);
+      const std::string colour = colours[ratio.numerator];
+      for (int sum = 0; sum < Layout::sumCount; ++sum) {
+         const std::string sumName = std::to_string(Layout::vectors[sum]) + " vectors";
+         std::ostringstream path, points;
+         bool drawing = false;
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const Summary::PairedRatio& r = summary.perRun(ratio, sum, size);
+            const double x = costX(panel, size, sum);
+            const std::string data = "data-sum=\"" + sumName + "\" data-size=\"" +
+                                     std::to_string(Layout::size(size)) + "\"";
+            if (std::isfinite(r.low) && std::isfinite(r.high) && r.low > 0) {
+               line(points, "cost-interval", x, yOf(y, static_cast<double>(r.low)), x,
+                    yOf(y, static_cast<double>(r.high)),
+                    data + " stroke=\"" + colour + "\" stroke-width=\"2\"");
+               for (const long double end : {r.low, r.high})
+                  line(points, x - 4, yOf(y, static_cast<double>(end)), x + 4,
+                       yOf(y, static_cast<double>(end)),
+                       "stroke=\"" + colour + "\" stroke-width=\"1.5\"");
+            }
+            if (!(std::isfinite(r.estimate) && r.estimate > 0)) {
+               drawing = false;
+               continue;
+            }
+            const double at = yOf(y, static_cast<double>(r.estimate));
+            path << (drawing ? " L" : (path.tellp() > 0 ? " M" : "M")) << x << ',' << at;
+            drawing = true;
+            points << "<circle class=\"cost\" " << data << " cx=\"" << x << "\" cy=\"" << at
+                   << "\" r=\"4\" fill=\"" << (sum == 0 ? colour : std::string("#ffffff"))
+                   << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\"><title>" << escaped(name)
+                   << ", " << sumName << ", size " << Layout::size(size) << ": "
+                   << summary.number(r.estimate, 3);
+            if (std::isfinite(r.low) && std::isfinite(r.high))
+               points << " [" << summary.number(r.low, 3) << ", " << summary.number(r.high, 3)
+                      << "]";
+            points << "</title></circle>\n";
+         }
+         if (path.tellp() > 0)
+            out << "<path class=\"cost-line\" data-sum=\"" << sumName << "\" d=\"" << path.str()
+                << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\""
+                << (sum == 0 ? "" : " stroke-dasharray=\"5 3\"") << "/>\n";
+         out << points.str();
+      }
+      out << "</g>\n";
+   }
+
    // A logarithmic scale from `low` to `high`, with its tick values.
    static Scale verticalScale(const Summary& summary) {
       double low = HUGE_VAL, high = 0;
@@ -72,7 +198,7 @@ private:
            exponent <= static_cast<int>(std::ceil(std::log10(high))) + 1; ++exponent)
          for (const double step : steps)
             candidates.push_back(step * std::pow(10.0, exponent));
-      Scale scale{candidates.front(), candidates.back(), {}};
+      Scale scale{candidates.front(), candidates.back(), {}, cyclesTop, cyclesBottom};
       for (const double c : candidates)
          if (c <= low * (1 + 1e-9))
             scale.low = c;
@@ -92,21 +218,12 @@ private:
    }
 
    static void panel(std::ostream& out, const Summary& summary, int sum, const Scale& y) {
-      const double left = panelLeft[sum], right = left + plotWidth;
-      out << "<g class=\"panel\" data-sum=\"" << Layout::vectors[sum] << " vectors\">\n";
-      text(out, left + plotWidth / 2, plotTop - 12, "middle",
-           "font-size=\"15\" font-weight=\"bold\"", report::sumTitles[sum]);
-      out << "<rect class=\"plot-area\" x=\"" << left << "\" y=\"" << plotTop << "\" width=\""
-          << plotWidth << "\" height=\"" << plotBottom - plotTop
-          << "\" fill=\"#fafafa\" stroke=\"#888888\"/>\n";
-      for (const double tick : y.ticks) {
-         const double at = yOf(y, tick);
-         line(out, left, at, right, at, "stroke=\"#dddddd\"");
-         line(out, left - 5, at, left, at, "stroke=\"#888888\"");
-         text(out, left - 8, at + 4, "end", "", Format::number(tick, 3));
-      }
-      sizeAxis(out, sum);
-      verticalTitle(out, sum, "CPU cycles per element (logarithmic scale)");
+      const double left = panelLeft[sum];
+      openPanel(out, "panel", "data-sum=\"" + std::to_string(Layout::vectors[sum]) + " vectors\"",
+                left, report::sumTitles[sum], y);
+      ticks(out, left, y);
+      sizeAxis(out, sum, y.bottom);
+      verticalTitle(out, sum, "CPU cycles per element (logarithmic scale)", y);
       for (int style = 0; style < Layout::styleCount; ++style)
          series(out, summary, sum, style, y);
       out << "</g>\n";
@@ -125,8 +242,8 @@ private:
          points << "<circle cx=\"" << x << "\" cy=\""
                 << yOf(y, static_cast<double>(cycles.median())) << "\" r=\"3\" fill=\""
                 << colours[style] << "\"><title>" << name << ", size " << Layout::size(size)
-                << ": median " << Format::number(cycles.median(), 3) << ", min "
-                << Format::number(cycles.min(), 3) << ", max " << Format::number(cycles.max(), 3)
+                << ": median " << summary.number(cycles.median(), 3) << ", min "
+                << summary.number(cycles.min(), 3) << ", max " << summary.number(cycles.max(), 3)
                 << " cycles per element</title></circle>\n";
       }
       for (int size = Layout::sizeCount - 1; size >= 0; --size)
@@ -141,7 +258,7 @@ private:
    }
 
    static void legend(std::ostream& out) {
-      const double top = height - 40;
+      const double top = pageHeight - 40;
       for (int style = 0; style < Layout::styleCount; ++style) {
          const double left = 230 + style * 200;
          out << "<g class=\"legend\">\n<rect x=\"" << left << "\" y=\"" << top - 8

@@ -15,9 +15,10 @@ namespace {
 class Options {
 public:
    static constexpr const char* usage =
-       "usage: vecsum-report [--across KEY[,KEY]] [--json] [--svg FILE] [FILE...]\n"
+       "usage: vecsum-report [--across KEY[,KEY]] [--json|--markdown|--gbench-json]\n"
+       "                     [--svg FILE] [FILE...]\n"
        "       vecsum-report --run N [--repetitions R] [--label NAME] [--save FILE]\n"
-       "                     [--json] [--svg FILE]\n"
+       "                     [--json|--markdown|--gbench-json] [--svg FILE]\n"
        "       vecsum-report compare [OPTIONS] BASE NEW   (see vecsum-report compare --help)\n"
        "\n"
        "Summarises readings of vecsum-bench: median, minimum and maximum of CPU cycles\n"
@@ -40,7 +41,13 @@ public:
        "                   pool runs that differ in processor, compiler, flags,\n"
        "                   repetitions, label or binary (refused otherwise)\n"
        "  --json           one JSON document instead of tab-separated values\n"
-       "  --svg FILE       write a chart of cycles per element to FILE\n"
+       "  --markdown       GitHub-flavoured Markdown instead: what each style costs\n"
+       "                   over pure c in one line, a table of the cells, the context\n"
+       "                   and the warnings\n"
+       "  --gbench-json    the runs in the JSON format of Google Benchmark instead, one\n"
+       "                   benchmark per cell with its runs as repetitions\n"
+       "  --svg FILE       write a chart of the ratios to pure c and of cycles per\n"
+       "                   element to FILE\n"
        "  -h, --help       show this text\n"
        "  --version        show the version\n"
        "\n"
@@ -60,6 +67,8 @@ public:
    std::string save;
    std::string svg;
    bool json = false;
+   bool markdown = false;
+   bool gbenchJson = false;
    std::vector<std::string> files;
    std::string label;
    std::vector<std::string> across;
@@ -73,6 +82,8 @@ public:
       line.text("--save", "a file name", save);
       line.text("--svg", "a file name", svg);
       line.flag("--json", json);
+      line.flag("--markdown", markdown);
+      line.flag("--gbench-json", gbenchJson);
       line.text("--label", "a name", label);
       std::string acrossText;
       line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
@@ -94,6 +105,8 @@ public:
          return line.wrong("--save and --repetitions go with --run");
       if (runs > 0 && !files.empty())
          return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
+      if (json + markdown + gbenchJson > 1)
+         return line.wrong("choose one of --json, --markdown and --gbench-json");
       if (!save.empty() && save == svg)
          return line.wrong("--save and --svg name one file, " + Format::excerpt(save));
       return CommandLine::proceed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -28,10 +29,17 @@ public:
    static constexpr double noisyPercent = 5;
    // The confidence of the intervals of the style ratios.
    static constexpr double confidence = 0.95;
+   // The CPU-time clock counts in microseconds (getrusage). A reading of
+   // fewer than `coarseTicks` of them is known to no better than 1%, and a
+   // reading of 0 not at all: such a cell's CPU figures are left out.
+   static constexpr long double cpuTick = 1e-6L;
+   static constexpr long double coarseTicks = 100;
 
    struct Cell {
       Statistics cycles;      // cycles per element
       Statistics nanoseconds; // nanoseconds of CPU time per element
+      // Some reading of CPU time is below `coarseTicks` of the clock.
+      bool coarse = false;
 
       // The spread of cycles per element, percent of the median.
       long double noise() const { return cycles.deviationPercent(); }
@@ -63,6 +71,9 @@ public:
    };
    static constexpr Ratio ratios[] = {{"dynamic_over_pure_c", DynamicVectors, PureC},
                                       {"overloaded_over_dynamic", OverloadedOps, DynamicVectors}};
+   // What each style costs over the plain loop: the chart's ratios.
+   static constexpr Ratio costs[] = {{"dynamic_over_pure_c", DynamicVectors, PureC},
+                                     {"overloaded_over_pure_c", OverloadedOps, PureC}};
 
    // A ratio of two styles from the runs one by one: every run measures all
    // styles, so each run gives its own ratio. The estimate is the
@@ -93,18 +104,23 @@ public:
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
                std::vector<long double> cycles, nanoseconds;
+               bool coarse = false;
                for (const Readings& run : runs) {
+                  coarse = coarse || run.results.cpuTime[sum][style][size] < coarseTicks * cpuTick;
                   const long double elements =
                       static_cast<long double>(run.repetitions) * Layout::size(size);
                   cycles.push_back(run.results.cycles[sum][style][size] / elements);
                   nanoseconds.push_back(run.results.cpuTime[sum][style][size] * 1e9L / elements);
                }
-               cells[sum][style][size] = Cell{Statistics(cycles), Statistics(nanoseconds)};
+               cells[sum][style][size] = Cell{Statistics(cycles), Statistics(nanoseconds), coarse};
             }
-      for (std::size_t r = 0; r < std::size(ratios); ++r)
-         for (int sum = 0; sum < Layout::sumCount; ++sum)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               paired[r][sum][size] = pairedRatio(runs, ratios[r], sum, size);
+      for (const Ratio& ratio : ratios)
+         addPaired(runs, ratio);
+      for (const Ratio& ratio : costs)
+         addPaired(runs, ratio);
+      for (const Readings& run : runs)
+         if (run.digits > 0 && (inputDigits == 0 || run.digits < inputDigits))
+            inputDigits = run.digits;
       makeContext(runs, date);
       checkRuns(runs);
       for (const Context::Note& note : notes)
@@ -131,6 +147,20 @@ public:
 
    std::size_t runCount() const { return runs; }
 
+   // Whether `ratio` is one of `ratios` (the others of `costs` come after).
+   static bool listed(const Ratio& ratio) {
+      for (const Ratio& r : ratios)
+         if (r.numerator == ratio.numerator && r.denominator == ratio.denominator)
+            return true;
+      return false;
+   }
+
+   // Whether the figures of `measure` of `cell` are given: not those of CPU
+   // time when it is too coarse.
+   static bool shown(const Cell& cell, const Measure& measure) {
+      return !(cell.coarse && measure.statistics == &Cell::nanoseconds);
+   }
+
    const Cell& cell(int sum, int style, int size) const { return cells[sum][style][size]; }
 
    long double ratio(const Ratio& ratio, int sum, int size) const {
@@ -139,7 +169,21 @@ public:
    }
 
    const PairedRatio& perRun(const Ratio& ratio, int sum, int size) const {
-      return paired[&ratio - ratios][sum][size];
+      return find(ratio).cells[sum][size];
+   }
+
+   // The same over all 12 cells at once: the centre and interval of each
+   // run's geometric mean of its 12 ratios.
+   const PairedRatio& overall(const Ratio& ratio) const { return find(ratio).overall; }
+
+   // The significant digits that the readings carry: 2 when some run comes
+   // from a report of the benchmark, otherwise `fullDigits` (saved readings
+   // are exact). No figure of the summary is given to more.
+   static constexpr int fullDigits = 6;
+   int digits() const { return inputDigits == 0 ? fullDigits : inputDigits; }
+   // A figure of the summary at the precision of its input (at most `most`).
+   std::string number(long double value, int most = fullDigits) const {
+      return Format::number(value, std::min(most, digits()));
    }
 
    // processor, compiler, flags, label, host, binary, source, runs,
@@ -154,8 +198,44 @@ public:
    }
 
 private:
-   static PairedRatio pairedRatio(const std::vector<Readings>& runs, const Ratio& ratio, int sum,
-                                  int size) {
+   struct Paired {
+      Style numerator, denominator;
+      PairedRatio cells[Layout::sumCount][Layout::sizeCount];
+      PairedRatio overall;
+   };
+
+   const Paired& find(const Ratio& ratio) const {
+      for (const Paired& p : paired)
+         if (p.numerator == ratio.numerator && p.denominator == ratio.denominator)
+            return p;
+      return paired.front(); // every ratio of `ratios` and `costs` is there
+   }
+
+   void addPaired(const std::vector<Readings>& runs, const Ratio& ratio) {
+      for (const Paired& p : paired)
+         if (p.numerator == ratio.numerator && p.denominator == ratio.denominator)
+            return;
+      Paired p{ratio.numerator, ratio.denominator, {}, {}};
+      std::vector<double> means(runs.size(), 0);
+      std::string overallNote;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            std::string note;
+            const std::vector<double> logs = logRatios(runs, ratio, sum, size, note);
+            p.cells[sum][size] = pairedRatio(logs, note);
+            if (!note.empty() && overallNote.empty())
+               overallNote = note;
+            for (std::size_t r = 0; r < logs.size(); ++r)
+               means[r] += logs[r] / (Layout::sumCount * Layout::sizeCount);
+         }
+      p.overall = pairedRatio(means, overallNote);
+      paired.push_back(p);
+   }
+
+   // The logarithm of the ratio in each run; none, and `note` saying why,
+   // when a run has no cycles.
+   static std::vector<double> logRatios(const std::vector<Readings>& runs, const Ratio& ratio,
+                                        int sum, int size, std::string& note) {
       std::vector<double> logs;
       for (std::size_t r = 0; r < runs.size(); ++r) {
          const long double numerator = runs[r].results.cycles[sum][ratio.numerator][size];
@@ -163,16 +243,24 @@ private:
          const double value = numerator > 0 && denominator > 0
                                   ? static_cast<double>(std::log(numerator / denominator))
                                   : NAN;
-         if (!std::isfinite(value))
-            return {NAN, NAN, NAN, "no cycles in run " + std::to_string(r + 1)};
+         if (!std::isfinite(value)) {
+            note = "no cycles in run " + std::to_string(r + 1);
+            return {};
+         }
          logs.push_back(value);
       }
+      return logs;
+   }
+
+   static PairedRatio pairedRatio(const std::vector<double>& logs, const std::string& note) {
+      if (!note.empty())
+         return {NAN, NAN, NAN, note};
       const SignedRank centre(logs, 1 - confidence);
       const std::size_t needed = SignedRank::needed(1 - confidence);
       return {std::exp(static_cast<long double>(centre.estimate())),
               std::exp(static_cast<long double>(centre.low())),
               std::exp(static_cast<long double>(centre.high())),
-              runs.size() < needed
+              logs.size() < needed
                   ? "an interval needs at least " + std::to_string(needed) + " runs"
                   : ""};
    }
@@ -255,7 +343,7 @@ private:
                   seconds += run.results.cpuTime[sum][style][size];
                }
       if (seconds > 0)
-         fields.push_back({"tsc_ghz", Format::number(cycles / seconds / 1e9L, 4), Field::Number});
+         fields.push_back({"tsc_ghz", number(cycles / seconds / 1e9L, 4), Field::Number});
       else
          fields.push_back({"tsc_ghz", "", Field::Missing});
    }
@@ -308,7 +396,8 @@ private:
 
    std::size_t runs;
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
-   PairedRatio paired[std::size(ratios)][Layout::sumCount][Layout::sizeCount];
+   std::vector<Paired> paired;
+   int inputDigits = 0; // 0: full precision
    std::vector<Field> fields;
    std::string fewRuns, noisyCells;
 };

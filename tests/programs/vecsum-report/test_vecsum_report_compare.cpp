@@ -3,9 +3,11 @@
 // regression gate and the refusal of unlike runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -800,6 +802,87 @@ TEST(VecsumCompareProgram, TheGateFailsOnACellSlowerThanItsLimit) {
       else
          EXPECT_EQ(run.err, "");
    }
+}
+
+TEST(VecsumCompareProgram, MarkdownGivesTheAnswerFirstThenATableOfTheCells) {
+   ScratchDirectory scratch;
+   Draws draws(3);
+   save(scratch, "base.txt", draws.runs(10, 0.03));
+   save(scratch, "new.txt", draws.runs(10, 0.03, 0, PureC, 3, 1.10));
+   const ProgramRun tsv({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
+   const ProgramRun run({VECSUM_REPORT, "compare", "--markdown", "base.txt", "new.txt"}, "",
+                        scratch.path());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   const std::vector<std::string> rows = Samples::rows(tsv.out);
+   ASSERT_EQ(rows.size(), 38u);
+
+   // The headline: the slower cells counted as the table counts them, and
+   // the geometric mean with its interval as the last row gives it.
+   std::size_t slower = 0;
+   for (std::size_t r = 1; r < 37; ++r)
+      slower += Samples::fields(rows[r])[11] == "slower";
+   EXPECT_GE(slower, 1u);
+   const std::vector<std::string> mean = Samples::fields(rows[37]);
+   const auto three = [](const std::string& figure) {
+      return Format::number(std::stold(figure), 3);
+   };
+   ASSERT_GE(lines.size(), 2u);
+   EXPECT_EQ(lines[0], std::to_string(slower) + " of 36 cells slower, geometric mean " +
+                           three(mean[7]) + " [" + three(mean[8]) + ", " + three(mean[9]) + "]");
+   EXPECT_EQ(lines[1], "");
+
+   // The table: a header, its alignment row, 36 cells and the geometric mean,
+   // five columns each, in the order of the TSV rows.
+   std::size_t at = 0;
+   while (at < lines.size() && lines[at].rfind("| cell |", 0) != 0)
+      ++at;
+   ASSERT_LT(at + 2 + 37, lines.size());
+   EXPECT_EQ(lines[at], "| cell | base | new | ratio [95% interval] | verdict |");
+   EXPECT_EQ(lines[at + 1], "|:---|---:|---:|:---|:---|");
+   for (std::size_t r = 1; r <= 37; ++r) {
+      const std::string& line = lines[at + 1 + r];
+      const std::vector<std::string> tsvRow = Samples::fields(rows[r]);
+      EXPECT_EQ(Samples::occurrences(line, "|"), 6u) << line;
+      const std::string cell =
+          r == 37 ? "geometric mean" : tsvRow[0] + " vectors, " + tsvRow[1] + ", " + tsvRow[2];
+      // The verdict, in bold where it is found, and the note of the row.
+      const std::string verdict =
+          (tsvRow[11] == "slower" || tsvRow[11] == "faster" ? "**" + tsvRow[11] + "**"
+                                                            : tsvRow[11]) +
+          (tsvRow[15].empty() ? "" : " (" + tsvRow[15] + ")");
+      EXPECT_EQ(line, "| " + cell + " | " + three(tsvRow[5]) + " | " + three(tsvRow[6]) + " | " +
+                          three(tsvRow[7]) + " [" + three(tsvRow[8]) + ", " + three(tsvRow[9]) +
+                          "] | " + verdict + " |");
+   }
+   EXPECT_EQ(lines[at + 2 + 36].rfind("| geometric mean |", 0), 0u);
+   // The slowed cell is found and stands out.
+   EXPECT_NE(run.out.find("| 2 vectors, pure c, 515 | "), std::string::npos);
+   EXPECT_NE(lines[at + 2 + 2 * 6 + 3].find("| **slower** |"), std::string::npos)
+       << lines[at + 2 + 2 * 6 + 3];
+
+   // The context as a short list: the sides and the settings, not the
+   // description of the methods.
+   const std::string list = run.out.substr(run.out.find("\n- "));
+   for (const char* item : {"\n- base: base.txt\n", "\n- new: new.txt\n", "\n- threshold_pct: 2\n",
+                            "\n- base_runs: 10\n"})
+      EXPECT_NE(list.find(item), std::string::npos) << item;
+   EXPECT_EQ(list.find("\n- ratio: "), std::string::npos);
+
+   // Too few runs: a warning in the list, and the count in the headline.
+   save(scratch, "few-base.txt", draws.runs(2, 0.03));
+   save(scratch, "few-new.txt", draws.runs(2, 0.03));
+   const ProgramRun few({VECSUM_REPORT, "compare", "--markdown", "few-base.txt", "few-new.txt"}, "",
+                        scratch.path());
+   ASSERT_EQ(few.status, 0) << few.err;
+   EXPECT_EQ(few.out.rfind("0 of 36 cells slower, geometric mean ", 0), 0u) << few.out;
+   EXPECT_NE(few.out.find("\n- **warning:** unsure: 37 rows"), std::string::npos) << few.out;
+
+   const ProgramRun both({VECSUM_REPORT, "compare", "--markdown", "--json", "base.txt", "new.txt"},
+                         "", scratch.path());
+   EXPECT_EQ(both.status, 2);
+   EXPECT_EQ(both.err, "vecsum-report compare: choose one of --json and --markdown; try --help\n");
 }
 
 TEST(VecsumCompareProgram, TheGateExitsFourWhereItCannotJudge) {

@@ -11,7 +11,9 @@
 
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/output/SvgChart.h"
+#include "programs/vecsum-report/output/TsvWriter.h"
 #include "programs/vecsum-report/summary/Summary.h"
 #include "tests/programs/vecsum-report/Samples.h"
 #include "tests/support/Json.h"
@@ -28,14 +30,18 @@ const char* const header =
     "element_min\tns_per_element_max\tdynamic_over_pure_c\toverloaded_"
     "over_dynamic\tdynamic_over_pure_c_per_run\tdynamic_over_pure_c_low\tdynamic_"
     "over_pure_c_high\toverloaded_over_dynamic_per_run\toverloaded_over_"
-    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy";
+    "dynamic_low\toverloaded_over_dynamic_high\tnoise_pct\tnoisy\toverloaded_over_pure_c\t"
+    "overloaded_over_pure_c_per_run\toverloaded_over_pure_c_low\toverloaded_over_pure_c_high\t"
+    "cpu_coarse";
 
 // Three saved runs of 1, 3 and 2 cycles and 0.5, 1.5 and 1 nanoseconds per
-// element, times (style + 1), times 10 for the sum of 10 vectors.
+// element, times (style + 1), times 10 for the sum of 10 vectors; the
+// shortest CPU time, 500 microseconds, is well above the clock's tick.
 std::string threeRuns() {
    std::ostringstream out;
-   SavedReadings::write(out, {Samples::perElement(100, 1, 0.5), Samples::perElement(100, 3, 1.5),
-                              Samples::perElement(100, 2, 1)});
+   SavedReadings::write(out,
+                        {Samples::perElement(100000, 1, 0.5), Samples::perElement(100000, 3, 1.5),
+                         Samples::perElement(100000, 2, 1)});
    return out.str();
 }
 
@@ -68,7 +74,7 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
    EXPECT_EQ(context[5], "# binary: unknown");
    EXPECT_EQ(context[6], "# source: unknown");
    EXPECT_EQ(context[7], "# runs: 3");
-   EXPECT_EQ(context[8], "# repetitions: 100");
+   EXPECT_EQ(context[8], "# repetitions: 100000");
    EXPECT_EQ(context[9], "# taken: 2024-01-02T03:04:05Z");
    EXPECT_TRUE(isoDate(context[10], "# date: ")) << context[10];
    EXPECT_EQ(context[11], "# tsc_ghz: 2");
@@ -90,7 +96,7 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size) {
             const std::vector<std::string> cells = Samples::fields(lines[row++]);
-            ASSERT_EQ(cells.size(), 20u) << lines[row - 1];
+            ASSERT_EQ(cells.size(), 25u) << lines[row - 1];
             EXPECT_EQ(cells[0], std::to_string(Layout::vectors[sum]));
             EXPECT_EQ(cells[1], Layout::styleName(style));
             EXPECT_EQ(cells[2], std::to_string(Layout::size(size)));
@@ -102,8 +108,12 @@ TEST(VecsumReportOutput, TabSeparatedValues) {
                EXPECT_EQ(cells[column], "NA");
             EXPECT_EQ(cells[18], "50");
             EXPECT_EQ(cells[19], "yes");
+            EXPECT_EQ(cells[20], "0.666667");
+            EXPECT_EQ(cells[21], "0.666667");
+            EXPECT_EQ(cells[24], "no");
          }
-   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes";
+   const std::string ratios =
+       "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t50\tyes\t0.666667\t0.666667\tNA\tNA\tno";
    EXPECT_EQ(lines[18], "2\tdynamic vectors\t10\t3\t2\t1\t3\t1\t0.5\t1.5" + ratios);
    EXPECT_EQ(lines[18 + 6 + 3], "2\toverloaded ops.\t515\t3\t4\t2\t6\t2\t1\t3" + ratios);
    EXPECT_EQ(lines[53], "10\tpure c\t5000\t3\t60\t30\t90\t30\t15\t45" + ratios);
@@ -122,7 +132,8 @@ TEST(VecsumReportOutput, ReportsOfTheBenchmarkCountAMillionRepetitions) {
    const ProgramRun alone({VECSUM_REPORT}, Samples::report(Samples::plain()));
    ASSERT_EQ(alone.status, 0) << alone.err;
    const std::vector<std::string> rows = Samples::rows(alone.out);
-   const std::string ratios = "\t0.333333\t2\t0.333333\tNA\tNA\t2\tNA\tNA\t0\tno";
+   // The report's readings carry two digits, and so does every figure.
+   const std::string ratios = "\t0.33\t2\t0.33\tNA\tNA\t2\tNA\tNA\t0\tno\t0.67\t0.67\tNA\tNA\tno";
    EXPECT_EQ(rows[1], "2\tdynamic vectors\t10\t1\t0.1\t0.1\t0.1\t50\t50\t50" + ratios);
    EXPECT_EQ(rows[36], "10\tpure c\t5000\t1\t0.0006\t0.0006\t0.0006\t0.3\t0.3\t0.3" + ratios);
 }
@@ -144,7 +155,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
    EXPECT_EQ(context["processor"].string, "Test processor");
    EXPECT_EQ(context["runs"].type, Json::Number);
    EXPECT_EQ(context["runs"].number, 3);
-   EXPECT_EQ(context["repetitions"].number, 100);
+   EXPECT_EQ(context["repetitions"].number, 100000);
    EXPECT_EQ(context["tsc_ghz"].number, 2);
    EXPECT_EQ(context["date"].type, Json::String);
 
@@ -157,7 +168,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
       const std::vector<std::string> row = Samples::fields(rows[i + 1]);
       EXPECT_EQ(cell.keys(),
                 (std::vector<std::string>{"vectors", "style", "size", "runs", "cycles_per_element",
-                                          "ns_per_element", "noise_pct", "noisy"}));
+                                          "ns_per_element", "noise_pct", "noisy", "cpu_coarse"}));
       EXPECT_EQ(cell["vectors"].number, std::stod(row[0]));
       EXPECT_EQ(cell["style"].string, row[1]);
       EXPECT_EQ(cell["size"].number, std::stod(row[2]));
@@ -170,6 +181,7 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
       EXPECT_EQ(cell["noise_pct"].number, std::stod(row[18]));
       EXPECT_EQ(cell["noisy"].type, Json::Boolean);
       EXPECT_EQ(cell["noisy"].boolean, row[19] == "yes");
+      EXPECT_EQ(cell["cpu_coarse"].boolean, row[24] == "yes");
    }
    const Json& ratios = document["ratios"];
    ASSERT_EQ(ratios.items.size(), 12u);
@@ -180,13 +192,17 @@ TEST(VecsumReportOutput, JsonHoldsTheSameAsTheTable) {
                     "vectors", "size", "dynamic_over_pure_c", "overloaded_over_dynamic",
                     "dynamic_over_pure_c_per_run", "dynamic_over_pure_c_low",
                     "dynamic_over_pure_c_high", "overloaded_over_dynamic_per_run",
-                    "overloaded_over_dynamic_low", "overloaded_over_dynamic_high"}));
+                    "overloaded_over_dynamic_low", "overloaded_over_dynamic_high",
+                    "overloaded_over_pure_c", "overloaded_over_pure_c_per_run",
+                    "overloaded_over_pure_c_low", "overloaded_over_pure_c_high"}));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c_per_run"].number, std::stod(row[12]));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c_low"].type, Json::Null);
       EXPECT_EQ(ratios[i]["vectors"].number, std::stod(row[0]));
       EXPECT_EQ(ratios[i]["size"].number, std::stod(row[2]));
       EXPECT_EQ(ratios[i]["dynamic_over_pure_c"].number, std::stod(row[10]));
       EXPECT_EQ(ratios[i]["overloaded_over_dynamic"].number, std::stod(row[11]));
+      EXPECT_EQ(ratios[i]["overloaded_over_pure_c"].number, std::stod(row[20]));
+      EXPECT_EQ(ratios[i]["overloaded_over_pure_c_per_run"].number, std::stod(row[21]));
    }
 }
 
@@ -244,6 +260,147 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
                       document["cells"][i][measure][statistic].number);
 }
 
+// The significant digits of a figure as %g writes it: "0.0012" has 2,
+// "1.5e+06" 2, "123.25" 5.
+std::size_t significantDigits(const std::string& figure) {
+   std::size_t digits = 0;
+   bool leading = true;
+   for (const char c : figure.substr(0, figure.find('e'))) {
+      if (!std::isdigit(static_cast<unsigned char>(c)))
+         continue;
+      leading = leading && c == '0';
+      digits += leading ? 0 : 1;
+   }
+   return digits;
+}
+
+TEST(VecsumReportOutput, FiguresCarryNoMoreDigitsThanTheReadings) {
+   // Two reports whose medians, means of two readings, have three digits:
+   // (1.1 + 1.2) / 2 million cycles and (0.55 + 0.65) / 2 seconds.
+   BenchmarkResults first = Samples::plain(), second = Samples::plain();
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         first.cycles[sum][PureC][size] = 1.1e6L;
+         second.cycles[sum][PureC][size] = 1.2e6L;
+         first.cpuTime[sum][PureC][size] = 0.55L;
+         second.cpuTime[sum][PureC][size] = 0.65L;
+      }
+   const ProgramRun reports({VECSUM_REPORT}, Samples::report(first) + Samples::report(second));
+   ASSERT_EQ(reports.status, 0) << reports.err;
+   const std::vector<std::string> rows = Samples::rows(reports.out);
+   ASSERT_EQ(rows.size(), 37u);
+   for (std::size_t r = 1; r < rows.size(); ++r) {
+      const std::vector<std::string> cells = Samples::fields(rows[r]);
+      for (std::size_t c = 4; c < cells.size(); ++c) {
+         if (cells[c] == "NA" || cells[c] == "yes" || cells[c] == "no")
+            continue;
+         EXPECT_LE(significantDigits(cells[c]), 2u) << rows[r] << " column " << c;
+      }
+   }
+   EXPECT_LE(significantDigits(Samples::contextValue(reports.out, "tsc_ghz")), 2u);
+
+   // Saved readings are exact: their figures have all six digits.
+   const ProgramRun saved({VECSUM_REPORT}, threeRuns());
+   ASSERT_EQ(saved.status, 0) << saved.err;
+   EXPECT_EQ(Samples::fields(Samples::rows(saved.out)[1])[10], "0.333333");
+}
+
+TEST(VecsumReportOutput, CpuTimesBelowTheClocksTickAreFlaggedAndLeftOut) {
+   // Readings of 0, of 99 ticks of a microsecond and of 150 ticks.
+   std::vector<Readings> runs(3, Samples::perElement(100000, 1, 0.5));
+   runs[0].results.cpuTime[0][PureC][0] = 0;
+   runs[1].results.cpuTime[1][DynamicVectors][2] = 99e-6L;
+   runs[2].results.cpuTime[1][OverloadedOps][5] = 150e-6L;
+   const Summary summary(runs, "2024-05-06T07:08:09Z");
+   std::ostringstream tsv, json;
+   TsvWriter::write(tsv, summary);
+   JsonWriter::write(json, summary);
+   const std::vector<std::string> rows = Samples::rows(tsv.str());
+   const Json document = Json::parse(json.str());
+   int row = 1;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size, ++row) {
+            const bool coarse = (sum == 0 && style == PureC && size == 0) ||
+                                (sum == 1 && style == DynamicVectors && size == 2);
+            const std::vector<std::string> cells = Samples::fields(rows[row]);
+            EXPECT_EQ(summary.cell(sum, style, size).coarse, coarse) << rows[row];
+            EXPECT_EQ(cells[24], coarse ? "yes" : "no") << rows[row];
+            const Json& cell = document["cells"][row - 1];
+            EXPECT_EQ(cell["cpu_coarse"].boolean, coarse);
+            for (int column = 7; column <= 9; ++column)
+               EXPECT_EQ(cells[column] == "NA", coarse) << rows[row];
+            EXPECT_EQ(cell["ns_per_element"]["median"].type, coarse ? Json::Null : Json::Number);
+            // Cycles are counted finely enough, whatever the CPU time.
+            EXPECT_NE(cells[4], "NA");
+         }
+}
+
+TEST(VecsumReportOutput, MarkdownGivesTheCostOfEachStyleFirstThenATableOfTheCells) {
+   // Six runs of the same readings: "dynamic vectors" 1, "overloaded ops."
+   // 2 and "pure c" 3 cycles per element, 10 times that for 10 vectors; a
+   // processor name that Markdown would take for markup.
+   std::vector<Readings> runs(6, Samples::perElement(100000, 1, 0.5));
+   // Each run taken at a time of its own: a run given twice is refused.
+   for (std::size_t r = 0; r < runs.size(); ++r) {
+      runs[r].processor = "Test | processor *x*";
+      runs[r].taken = "2024-01-02T03:04:0" + std::to_string(r) + "Z";
+   }
+   std::ostringstream saved;
+   SavedReadings::write(saved, runs);
+   const ProgramRun run({VECSUM_REPORT, "--markdown"}, saved.str());
+   ASSERT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.err, "");
+   const std::vector<std::string> lines = Samples::lines(run.out);
+   ASSERT_GT(lines.size(), 20u);
+   EXPECT_EQ(lines[0], "dynamic vectors take 0.333 [0.333, 0.333] times the cycles of pure c, "
+                       "overloaded ops. 0.667 [0.667, 0.667] times (over all 12 cells, 6 runs)");
+   EXPECT_EQ(lines[1], "");
+   EXPECT_EQ(lines[2], "| cell | pure c | dynamic vectors | overloaded ops. | dynamic vectors / "
+                       "pure c | overloaded ops. / pure c |");
+   EXPECT_EQ(lines[3], "|:---|---:|---:|---:|---:|---:|");
+   int row = 4;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         const std::string scale = sum == 0 ? "" : "0";
+         EXPECT_EQ(lines[row++], "| " + std::to_string(Layout::vectors[sum]) + " vectors, size " +
+                                     std::to_string(Layout::size(size)) + " | 3" + scale + " | 1" +
+                                     scale + " | 2" + scale +
+                                     " | 0.333 [0.333, 0.333] | 0.667 [0.667, 0.667] |");
+      }
+   EXPECT_EQ(lines[row], "");
+   // The context as a list, its markup escaped; no warning for these runs.
+   EXPECT_NE(run.out.find("\n- processor: Test \\| processor \\*x\\*\n"), std::string::npos)
+       << run.out;
+   EXPECT_NE(run.out.find("\n- runs: 6\n"), std::string::npos);
+   EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+
+   // Two runs, one with a CPU time of 0: no intervals, one cell too coarse.
+   runs.resize(2);
+   runs[1].results.cpuTime[1][OverloadedOps][4] = 0;
+   std::ostringstream two;
+   SavedReadings::write(two, runs);
+   const ProgramRun warned({VECSUM_REPORT, "--markdown"}, two.str());
+   ASSERT_EQ(warned.status, 0) << warned.err;
+   EXPECT_EQ(Samples::lines(warned.out)[0],
+             "dynamic vectors take 0.333 times the cycles of pure c, overloaded ops. 0.667 times "
+             "(over all 12 cells, 2 runs)");
+   EXPECT_NE(warned.out.find("\n- **warning:** 2 runs give no 95% interval; 6 are needed\n"),
+             std::string::npos)
+       << warned.out;
+   EXPECT_NE(warned.out.find("\n- **warning:** 1 cell with CPU times under 100 ticks of the "
+                             "clock (1 microsecond), too short for nanoseconds per element: 10 "
+                             "vectors, overloaded ops., 2000\n"),
+             std::string::npos)
+       << warned.out;
+
+   // One output at a time.
+   const ProgramRun both({VECSUM_REPORT, "--markdown", "--gbench-json"}, two.str());
+   EXPECT_EQ(both.status, 2);
+   EXPECT_EQ(both.err,
+             "vecsum-report: choose one of --json, --markdown and --gbench-json; try --help\n");
+}
+
 TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
    const Summary summary({Samples::perElement(100, 1, 0.5), Samples::perElement(100, 3, 1.5)},
                          "2024-05-06T07:08:09Z");
@@ -259,13 +416,42 @@ TEST(VecsumReportOutput, ChartHasAPanelPerSumAndALineAndBandPerStyle) {
         {"addition of 2 vectors", "addition of 10 vectors", "CPU cycles per element", "vector size",
          "Test processor", "dynamic vectors", "overloaded ops.", "pure c", ">510<", ">515<"})
       EXPECT_NE(svg.find(text), std::string::npos) << text;
-   // Every size at a place of its own: six positions in each panel.
+   // Every size at a place of its own: six positions in each panel of cycles.
+   const std::string cycles = svg.substr(svg.find("<g class=\"panel\""));
    std::set<std::string> positions;
    const std::string circle = "<circle cx=\"";
-   for (std::size_t at = svg.find(circle); at != std::string::npos; at = svg.find(circle, at + 1))
-      positions.insert(
-          svg.substr(at + circle.size(), svg.find('"', at + circle.size()) - at - circle.size()));
+   for (std::size_t at = cycles.find(circle); at != std::string::npos;
+        at = cycles.find(circle, at + 1))
+      positions.insert(cycles.substr(at + circle.size(),
+                                     cycles.find('"', at + circle.size()) - at - circle.size()));
    EXPECT_EQ(positions.size(), 2u * Layout::sizeCount);
+}
+
+TEST(VecsumReportOutput, ChartShowsTheRatiosToPureCWithTheirIntervals) {
+   // Two runs are too few for an interval, six are enough; every run has
+   // the same ratios: "dynamic vectors" 1 / 3 and "overloaded ops." 2 / 3 of
+   // "pure c".
+   for (const int runs : {2, 6}) {
+      const Summary summary(std::vector<Readings>(runs, Samples::perElement(100, 1, 0.5)),
+                            "2024-05-06T07:08:09Z");
+      std::ostringstream out;
+      SvgChart::write(out, summary);
+      const std::string svg = out.str();
+      const auto count = [&](const std::string& what) { return Samples::occurrences(svg, what); };
+      EXPECT_EQ(count("<g class=\"cost-panel\" data-ratio=\"dynamic vectors / pure c\""), 1u);
+      EXPECT_EQ(count("<g class=\"cost-panel\" data-ratio=\"overloaded ops. / pure c\""), 1u);
+      // Ahead of the cycles: the answer comes first.
+      EXPECT_LT(svg.find("cost-panel"), svg.find("<g class=\"panel\""));
+      EXPECT_EQ(count("<line class=\"unity\""), 2u);
+      EXPECT_EQ(count("<circle class=\"cost\""), 2u * 2 * Layout::sizeCount);
+      EXPECT_EQ(count("<circle class=\"cost\" data-sum=\"10 vectors\" data-size=\"515\""), 2u);
+      EXPECT_EQ(count("<line class=\"cost-interval\""), runs == 6 ? 24u : 0u);
+      // The 12 points of each and the line over all cells.
+      EXPECT_EQ(count(": 0.333"), 12u + 1);
+      EXPECT_EQ(count(": 0.667"), 12u + 1);
+      EXPECT_EQ(count("over all 12 cells: 0.333"), 1u);
+      EXPECT_EQ(count("no 95% intervals: 2 runs, 6 needed"), runs == 2 ? 1u : 0u);
+   }
 }
 
 } // namespace

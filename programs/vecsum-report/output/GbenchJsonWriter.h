@@ -1,0 +1,314 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "programs/common/Format.h"
+#include "programs/common/Layout.h"
+#include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/summary/Summary.h"
+
+namespace vecsum {
+namespace {
+
+// The runs in the JSON format of Google Benchmark (--benchmark_format=json
+// with --benchmark_repetitions), so that the tools and dashboards that read
+// it take them as they are:
+//   {"context": {"date": ..., "host_name": ..., "executable": ..., "num_cpus": ...,
+//                "mhz_per_cpu": ..., "cpu_scaling_enabled": ..., "caches": [...],
+//                "load_avg": [...], "library_build_type": ..., "processor": ...},
+//    "benchmarks": [{"name": "dynamic_vectors/vectors:2/size:10", "family_index": 0,
+//                    "per_family_instance_index": 0, "run_name": ..., "run_type": "iteration",
+//                    "repetitions": 5, "repetition_index": 0, "threads": 1,
+//                    "iterations": 1000000, "real_time": ..., "cpu_time": ...,
+//                    "time_unit": "ns", "cycles": ..., "cycles_per_element": ...}, ...,
+//                   {"name": "dynamic_vectors/vectors:2/size:10_mean", ...,
+//                    "run_type": "aggregate", "aggregate_name": "mean",
+//                    "aggregate_unit": "time", "iterations": 5, ...}, ...]}
+// One benchmark per cell, its runs as the repetitions; an iteration is one
+// sum of the cell's vectors. cpu_time is the run's CPU time per iteration;
+// real_time its time-stamp-counter cycles per iteration at the counter's rate
+// (all cycles over all CPU time): the readings hold no wall-clock time. With
+// more than one run each benchmark is followed by the aggregates mean, median,
+// stddev and cv, as Google Benchmark writes them. The context describes this
+// machine only for runs taken here (`here`); for runs read from files it
+// holds what the readings tell and leaves out what they do not.
+class GbenchJsonWriter {
+public:
+   static void write(std::ostream& out, const std::vector<Readings>& runs, const Summary& summary,
+                     bool here) {
+      const double ghz = std::atof(summary.contextValue("tsc_ghz").c_str());
+      out << "{\n  \"context\": {";
+      Members context(out, "    ");
+      context.add("date", JsonWriter::string(date(runs, here)));
+      if (here) {
+         char host[256] = {};
+         gethostname(host, sizeof host - 1);
+         context.add("host_name", JsonWriter::string(host));
+         context.add("executable", JsonWriter::string(executable()));
+         context.add("num_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
+      }
+      if (ghz > 0)
+         context.add("mhz_per_cpu", std::to_string(std::lround(ghz * 1000)));
+      if (here) {
+         context.add("cpu_scaling_enabled", scaling() ? "true" : "false");
+         context.add("caches", caches());
+         double load[3] = {0, 0, 0};
+         if (getloadavg(load, 3) == 3)
+            context.add("load_avg", "[" + number(load[0]) + "," + number(load[1]) + "," +
+                                        number(load[2]) + "]");
+      }
+      const std::string flags = summary.contextValue("flags");
+      context.add("library_build_type",
+                  JsonWriter::string((" " + flags + " ").find(" -DNDEBUG ") != std::string::npos
+                                         ? "release"
+                                         : "debug"));
+      // What vecsum knows beyond, as Google Benchmark's custom context:
+      // strings.
+      for (const Summary::Field& field : summary.context())
+         if (field.key != "date")
+            context.add(field.key,
+                        JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
+                                                                                 : field.value));
+      context.add("real_time",
+                  JsonWriter::string(ghz > 0 ? "time-stamp-counter cycles at " +
+                                                   summary.contextValue("tsc_ghz") + " GHz"
+                                             : "CPU time: the rate of the time-stamp counter "
+                                               "is not known"));
+      out << "\n  },\n  \"benchmarks\": [";
+      Members benchmarks(out, "    ");
+      int family = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size, ++family) {
+               const std::string name = benchmarkName(sum, style, size);
+               std::vector<Figures> figures;
+               for (const Readings& run : runs) {
+                  const long double iterations = static_cast<long double>(run.repetitions);
+                  const long double cycles = run.results.cycles[sum][style][size] / iterations;
+                  const long double cpu = run.results.cpuTime[sum][style][size] / iterations * 1e9L;
+                  figures.push_back({static_cast<double>(ghz > 0 ? cycles / ghz : cpu),
+                                     static_cast<double>(cpu), static_cast<double>(cycles),
+                                     static_cast<double>(cycles / Layout::size(size))});
+               }
+               for (std::size_t r = 0; r < runs.size(); ++r)
+                  benchmarks.add("", entry(name, name, family, runs.size(), "iteration",
+                                           "\"repetition_index\": " + std::to_string(r),
+                                           std::to_string(runs[r].repetitions), figures[r]));
+               if (runs.size() < 2)
+                  continue;
+               for (const Aggregate& aggregate : aggregates)
+                  benchmarks.add(
+                      "",
+                      entry(name + "_" + aggregate.name, name, family, runs.size(), "aggregate",
+                            "\"aggregate_name\": " + JsonWriter::string(aggregate.name) +
+                                ", \"aggregate_unit\": " + JsonWriter::string(aggregate.unit),
+                            std::to_string(runs.size()), aggregated(figures, aggregate.statistic)));
+            }
+      out << "\n  ]\n}\n";
+   }
+
+   // "dynamic_vectors/vectors:2/size:10": the style as a name, the sum and
+   // the size as named arguments.
+   static std::string benchmarkName(int sum, int style, int size) {
+      std::string styleName;
+      for (const char c : std::string(Layout::styleName(style)))
+         if (c == ' ')
+            styleName += '_';
+         else if (c != '.')
+            styleName += c;
+      return styleName + "/vectors:" + std::to_string(Layout::vectors[sum]) +
+             "/size:" + std::to_string(Layout::size(size));
+   }
+
+private:
+   // The figures of one repetition, or of one aggregate, per iteration.
+   struct Figures {
+      double real, cpu, cycles, cyclesPerElement;
+   };
+
+   enum Statistic { Mean, Median, Deviation, Variation };
+   struct Aggregate {
+      const char* name;
+      const char* unit;
+      Statistic statistic;
+   };
+   static constexpr Aggregate aggregates[] = {{"mean", "time", Mean},
+                                              {"median", "time", Median},
+                                              {"stddev", "time", Deviation},
+                                              {"cv", "percentage", Variation}};
+
+   // Writes the members of an object or the items of an array, separated
+   // by commas, each on a line of its own.
+   class Members {
+   public:
+      Members(std::ostream& out, const char* indent)
+          : out(out)
+          , indent(indent) {}
+      // `key` empty: an item of an array.
+      void add(const std::string& key, const std::string& value) {
+         out << (first ? "\n" : ",\n") << indent;
+         if (!key.empty())
+            out << JsonWriter::string(key) << ": ";
+         out << value;
+         first = false;
+      }
+
+   private:
+      std::ostream& out;
+      const char* indent;
+      bool first = true;
+   };
+
+   static std::string entry(const std::string& name, const std::string& runName, int family,
+                            std::size_t repetitions, const char* type, const std::string& specific,
+                            const std::string& iterations, const Figures& figures) {
+      return "{\"name\": " + JsonWriter::string(name) +
+             ", \"family_index\": " + std::to_string(family) +
+             ", \"per_family_instance_index\": 0, \"run_name\": " + JsonWriter::string(runName) +
+             ", \"run_type\": " + JsonWriter::string(type) +
+             ", \"repetitions\": " + std::to_string(repetitions) +
+             (std::string(type) == "iteration" ? ", " + specific + ", \"threads\": 1"
+                                               : ", \"threads\": 1, " + specific) +
+             ", \"iterations\": " + iterations + ", \"real_time\": " + number(figures.real) +
+             ", \"cpu_time\": " + number(figures.cpu) +
+             ", \"time_unit\": \"ns\", \"cycles\": " + number(figures.cycles) +
+             ", \"cycles_per_element\": " + number(figures.cyclesPerElement) + "}";
+   }
+
+   // One statistic of the repetitions, figure by figure: the mean; the
+   // median (of an even count the mean of the middle two); the standard
+   // deviation of a sample (n - 1); its coefficient of variation, the
+   // deviation over the mean.
+   static Figures aggregated(const std::vector<Figures>& figures, Statistic statistic) {
+      double Figures::*const members[] = {&Figures::real, &Figures::cpu, &Figures::cycles,
+                                          &Figures::cyclesPerElement};
+      Figures result{};
+      for (double Figures::*member : members) {
+         std::vector<double> values;
+         for (const Figures& f : figures)
+            values.push_back(f.*member);
+         double mean = 0;
+         for (const double v : values)
+            mean += v / static_cast<double>(values.size());
+         double squares = 0;
+         for (const double v : values)
+            squares += (v - mean) * (v - mean);
+         const double deviation = std::sqrt(squares / static_cast<double>(values.size() - 1));
+         std::vector<long double> wide(values.begin(), values.end());
+         switch (statistic) {
+         case Mean:
+            result.*member = mean;
+            break;
+         case Median:
+            result.*member = static_cast<double>(Statistics(wide).median());
+            break;
+         case Deviation:
+            result.*member = deviation;
+            break;
+         case Variation:
+            result.*member = mean != 0 ? deviation / mean : 0;
+            break;
+         }
+      }
+      return result;
+   }
+
+   // A number as Google Benchmark writes one: 17 significant digits; a value
+   // that is not finite, which JSON has no number for, as 0.
+   static std::string number(double value) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", std::isfinite(value) ? value : 0.0);
+      return text;
+   }
+
+   // When the runs were taken, in Google Benchmark's form
+   // (2024-05-01T12:34:56+00:00): now for runs taken here, otherwise the
+   // first time the readings tell, or now when they tell none.
+   static std::string date(const std::vector<Readings>& runs, bool here) {
+      std::string taken;
+      if (!here)
+         for (const Readings& run : runs)
+            if (taken.empty() && !run.taken.empty())
+               taken = run.taken;
+      if (taken.empty())
+         taken = Format::isoDate(std::time(nullptr));
+      // 2024-05-01T12:34:56Z
+      return taken.substr(0, taken.size() - 1) + "+00:00";
+   }
+
+   static std::string executable() {
+      char path[4096] = {};
+      const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+      return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "unknown";
+   }
+
+   static std::string firstLine(const std::string& path) {
+      std::ifstream in(path);
+      std::string line;
+      std::getline(in, line);
+      return line;
+   }
+
+   // As Google Benchmark tells it: a frequency governor other than
+   // "performance" on the first processor.
+   static bool scaling() {
+      const std::string governor =
+          firstLine("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
+      return !governor.empty() && governor != "performance";
+   }
+
+   // The caches of the first processor, as the kernel lists them.
+   static std::string caches() {
+      std::string result = "[";
+      for (int index = 0;; ++index) {
+         const std::string base =
+             "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+         const std::string type = firstLine(base + "type");
+         if (type.empty())
+            break;
+         const std::string size = firstLine(base + "size"); // "32K"
+         long bytes = std::atol(size.c_str());
+         if (!size.empty() && size.back() == 'K')
+            bytes *= 1024;
+         else if (!size.empty() && size.back() == 'M')
+            bytes *= 1024 * 1024;
+         result += std::string(index == 0 ? "" : ",") + "{\"type\": " + JsonWriter::string(type) +
+                   ", \"level\": " + std::to_string(std::atoi(firstLine(base + "level").c_str())) +
+                   ", \"size\": " + std::to_string(bytes) + ", \"num_sharing\": " +
+                   std::to_string(sharing(firstLine(base + "shared_cpu_list"))) + "}";
+      }
+      return result + "]";
+   }
+
+   // How many processors a list such as "0-3,8" names.
+   static long sharing(const std::string& list) {
+      long count = 0;
+      std::size_t at = 0;
+      while (at < list.size()) {
+         const std::size_t comma = list.find(',', at);
+         const std::string part = list.substr(at, comma - at);
+         const std::size_t dash = part.find('-');
+         count += dash == std::string::npos
+                      ? 1
+                      : std::atol(part.c_str() + dash + 1) - std::atol(part.c_str()) + 1;
+         if (comma == std::string::npos)
+            break;
+         at = comma + 1;
+      }
+      return count;
+   }
+};
+
+} // namespace
+} // namespace vecsum

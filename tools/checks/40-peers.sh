@@ -1,10 +1,12 @@
 # Runs vecsum-peers (the expression templates against Eigen, std::valarray,
-# xtensor, Armadillo, a plain loop and an AVX2 kernel) with a few trials and
-# one round of its second protocol, only to check that every contender
-# computes the right sums and that the program follows the command-line
-# convention: figures from so few trials mean nothing, and no timing is
-# checked. Where the program was not
-# built because the libraries are missing, says so and passes.
+# xtensor, Armadillo, a plain loop and an intrinsics kernel at the build's
+# vector width) with a few trials and one round of its second protocol, on
+# cache-line-aligned views and on views one element off, only to check that
+# every contender computes the right sums and that the program follows the
+# command-line convention: figures from so few trials mean nothing, and no
+# timing is checked. Where the program was not built because the libraries
+# are missing, says so and passes; where it was built for instructions this
+# processor lacks (AVX-512, say), says so and passes.
 # The build folder is build/, or the first argument (build-clang/, say).
 set -euo pipefail
 build="${1:-build}"
@@ -17,6 +19,13 @@ if [ ! -x "$program" ]; then
   echo "note: vecsum-peers not built (Eigen, xtensor with xsimd or Armadillo not found); skipped"
   exit 0
 fi
+# A build for instructions this processor lacks says so before anything else.
+status=0
+message="$("$program" --version 2>&1 >/dev/null)" || status=$?
+if [ "$status" -ne 0 ] && grep -q 'built for instructions this processor lacks' <<< "$message"; then
+  echo "note: $message; skipped"
+  exit 0
+fi
 "$program" --help | grep -q '^usage: vecsum-peers' || { echo "vecsum-peers --help failed" >&2; exit 1; }
 status=0
 message="$("$program" --trials 0 2>&1 >/dev/null)" || status=$?
@@ -24,17 +33,28 @@ if [ "$status" -ne 2 ] || ! grep -q 'try --help$' <<< "$message"; then
   echo "vecsum-peers --trials 0: expected status 2 and a one-line message, got $status: $message" >&2
   exit 1
 fi
-if ! output="$("$program" --trials 3 --rounds 1)"; then
-  echo "vecsum-peers: a contender computed a wrong result (see above)" >&2
+status=0
+message="$("$program" --offset 8 2>&1 >/dev/null)" || status=$?
+if [ "$status" -ne 2 ]; then
+  echo "vecsum-peers --offset 8: expected status 2, got $status: $message" >&2
   exit 1
 fi
-if ! grep -q '^All results checked' <<< "$output" ||
-  ! grep -q '^Protocol 2 within 5% of protocol 1 in' <<< "$output" ||
-  ! grep -q '^Compiler: ' <<< "$output"; then
-  echo "vecsum-peers ended without checking its results:" >&2
-  echo "$output" >&2
-  exit 1
-fi
-# A peer library that reorders additions is reported, not failed.
-grep '| NO' <<< "$output" || true
-echo "vecsum-peers --trials 3 --rounds 1: every result right"
+for offset in 0 1; do
+  status=0
+  output="$("$program" --trials 3 --rounds 1 --offset "$offset")" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "vecsum-peers --offset $offset: a contender computed a wrong result (see above)" >&2
+    exit 1
+  fi
+  if ! grep -q '^All results checked' <<< "$output" ||
+    ! grep -q '^Protocol 2 within 5% of protocol 1 in' <<< "$output" ||
+    ! grep -q '^Worst cells: ZKR / best other ' <<< "$output" ||
+    ! grep -q '^Compiler: ' <<< "$output"; then
+    echo "vecsum-peers --offset $offset ended without checking its results:" >&2
+    echo "$output" >&2
+    exit 1
+  fi
+  # A peer library that reorders additions is reported, not failed.
+  grep '| NO' <<< "$output" || true
+  echo "vecsum-peers --trials 3 --rounds 1 --offset $offset: every result right"
+done

@@ -15,6 +15,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/runs/Measurement.h"
 
 // The build passes the compiler and the flags that every program of this
 // project is compiled with.
@@ -57,7 +58,8 @@ public:
    // Compiler identification and version, as the build system found them.
    static std::string compiler() { return VECSUM_COMPILER; }
 
-   // The compile options, with runs of spaces made single.
+   // The compile options, with runs of spaces made single, and the width of
+   // the library's vectors that they give.
    static std::string flags() {
       std::string result;
       for (const char c : std::string(VECSUM_FLAGS)) {
@@ -67,7 +69,7 @@ public:
       }
       if (!result.empty() && result.back() == ' ')
          result.pop_back();
-      return result;
+      return result + " (vectors of " + std::to_string(vectorBytes()) + " bytes)";
    }
 
    static std::string now() { return Format::isoDate(std::time(nullptr)); }

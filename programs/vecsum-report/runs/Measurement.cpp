@@ -1,5 +1,6 @@
 #include "programs/vecsum-report/runs/Measurement.h"
 
+#include "library/containers/BlockEvaluator.h"
 #include "programs/vecsum-bench/Benchmark.h"
 
 namespace vecsum {
@@ -7,6 +8,10 @@ namespace vecsum {
 bool measureRun(BenchmarkResults& results, long repetitions, bool (*goOn)()) {
    Benchmark benchmark;
    return benchmark.run(results, repetitions, goOn);
+}
+
+int vectorBytes() {
+   return ZKR::Containers::BlockVectorBytes;
 }
 
 } // namespace vecsum

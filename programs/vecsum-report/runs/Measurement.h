@@ -14,4 +14,8 @@ namespace vecsum {
 // writes text.
 bool measureRun(BenchmarkResults& results, long repetitions, bool (*goOn)());
 
+// The bytes of one vector of the library's blocked evaluation in this build
+// (from the target flags), for the context that names the build.
+int vectorBytes();
+
 } // namespace vecsum

@@ -1,0 +1,99 @@
+// vecsum-peers: the two sums of vecsum-bench (a + b, and the ten-term
+// a + b + c + c + b + b + a + c + b + a added from the left) written with the
+// ZKR expression templates, with four other libraries of the same kind (Eigen,
+// std::valarray, xtensor, Armadillo), as a plain loop over raw pointers and as
+// a hand-written intrinsics kernel at the build's vector width, timed side by
+// side.
+//
+// The parts: Placement (where every buffer goes), Machine (the counter, the
+// clock ratio, pinning), one file per contender (Zkr, Eigen, Valarray,
+// Xtensor, Armadillo, PlainLoop, LimitKernel), Protocol (the timing and the
+// checks), Floor (the least cycles the core allows) and Tables (the output).
+//
+// Usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K] (--help)
+
+#include "benchmarks/peers/LimitKernel.h"
+#include "benchmarks/peers/Machine.h"
+#include "benchmarks/peers/Placement.h"
+#include "benchmarks/peers/Protocol.h"
+#include "benchmarks/peers/Tables.h"
+#include "programs/common/CommandLine.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+// Before anything else of this program runs, static constructors included:
+// the instructions the build assumes must be there, or the program says which
+// are missing and ends with status 1 (instead of dying of an illegal
+// instruction). Compiled for plain x86-64, whatever the target flags, and
+// calling nothing that was compiled with them.
+__attribute__((constructor(101), target("arch=x86-64"))) void refuseMissingInstructions() {
+   __builtin_cpu_init();
+   const char* missing = nullptr; // the widest one missing
+#if defined(__FMA__)
+   if (!__builtin_cpu_supports("fma"))
+      missing = "FMA";
+#endif
+#if defined(__AVX2__)
+   if (!__builtin_cpu_supports("avx2"))
+      missing = "AVX2";
+#endif
+#if defined(__AVX512F__)
+   if (!__builtin_cpu_supports("avx512f"))
+      missing = "AVX-512F";
+#endif
+   if (missing != nullptr) {
+      const char text[] = "vecsum-peers: built for instructions this processor lacks: ";
+      ssize_t ignored = write(2, text, sizeof text - 1);
+      ignored = write(2, missing, __builtin_strlen(missing));
+      ignored = write(2, "\n", 1);
+      (void)ignored;
+      _exit(1);
+   }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+   peers::Options options;
+   vecsum::CommandLine commandLine(
+       "vecsum-peers",
+       std::string(
+           "usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K]\n"
+           "\n"
+           "Times the 2-vector and the 10-vector sum of vecsum-bench at its six sizes with\n"
+           "the ZKR expression templates, Eigen, std::valarray, xtensor, Armadillo, a plain\n"
+           "loop and a hand-written kernel at the widest vectors of the build (here: ") +
+           peers::LimitKernelName +
+           "),\n"
+           "side by side, by two protocols; checks every result (exit status 1 when one is\n"
+           "wrong) and prints Markdown tables.\n"
+           "\n"
+           "  --trials N  trials per cell of the first protocol (default 201; a few suffice\n"
+           "              to check the results)\n"
+           "  --rounds N  rounds per cell of the second protocol, one long stretch per\n"
+           "              contender each (default 5; 0 leaves it out)\n"
+           "  --core K    the core to run on (default: the one idle the longest during a\n"
+           "              quarter of a second)\n"
+           "  --offset K  views K elements past the cache-line starts of their buffers\n"
+           "              (default 0; 1 for destinations and operands off the cache lines)\n"
+           "  -h, --help  show this text\n"
+           "  --version   show the version\n");
+   commandLine.count("--trials", 1, 1000000, options.trials);
+   commandLine.count("--rounds", 0, 10000, options.rounds);
+   commandLine.count("--core", 0, CPU_SETSIZE - 1, options.core);
+   commandLine.count("--offset", 0, 7, options.offset);
+   const int status = commandLine.parse(argc, argv);
+   if (status != vecsum::CommandLine::proceed)
+      return status;
+   peers::viewOffset = options.offset;
+   const int core = peers::pin(options.core);
+
+   auto measurements = std::make_unique<peers::Measurements>();
+   peers::measure(options, *measurements);
+   peers::printTables(options, core, *measurements);
+   return 0;
+}

@@ -21,10 +21,13 @@ void* operator new[](std::size_t bytes) {
    throw std::bad_alloc();
 }
 
-void operator delete[](void* block) noexcept {
+// Out of line: inlined at a delete[], g++ -O2 would see the free() of a
+// block from operator new[] and warn of a mismatch that is none here (both
+// are replaced together, on malloc and free).
+__attribute__((noinline)) void operator delete[](void* block) noexcept {
    std::free(block);
 }
-void operator delete[](void* block, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete[](void* block, std::size_t) noexcept {
    std::free(block);
 }
 

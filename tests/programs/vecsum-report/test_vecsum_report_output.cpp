@@ -219,11 +219,12 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
    EXPECT_EQ(context["runs"].number, 2);
    EXPECT_EQ(context["repetitions"].number, 100);
    EXPECT_NE(context["compiler"].type, Json::Null);
-   // The flags the build gives every program.
-   for (const char* flag : {"-O3", "-mavx2", "-mfma", "-ffp-contract=off"})
-      EXPECT_NE((" " + context["flags"].string + " ").find(std::string(" ") + flag + " "),
-                std::string::npos)
-          << context["flags"].string;
+   // The flags the build gives every program: the target's, whatever they
+   // were set to, and never a contraction of the sums.
+   std::istringstream targetFlags(VECSUM_TARGET_FLAGS " -ffp-contract=off");
+   for (std::string flag; targetFlags >> flag;)
+      EXPECT_NE((" " + context["flags"].string + " ").find(" " + flag + " "), std::string::npos)
+          << flag << " in " << context["flags"].string;
    for (const Json& cell : document["cells"].items) {
       EXPECT_EQ(cell["runs"].number, 2);
       EXPECT_GT(cell["cycles_per_element"]["min"].number, 0);

@@ -1,6 +1,6 @@
 // Arbitrary bytes for load() and boundLoad() of an Array that starts Empty,
 // Owning or Shared.
-#include "Harness.h"
+#include "fuzz/harness/ContainerTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
    fuzz::captureStandardStreams();

@@ -1,5 +1,5 @@
 // Arbitrary bytes for load() and boundLoad() of a plain ZKR::Object.
-#include "Harness.h"
+#include "fuzz/harness/ObjectTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
    fuzz::captureStandardStreams();

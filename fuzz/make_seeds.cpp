@@ -1,16 +1,27 @@
-// Writes the seed corpus of the loader fuzz targets into the folder given as
-// the only argument: files saved by a plain Object and by arrays and vectors
-// of a few sizes, with elements of every kind of bit pattern.
+// Writes the seed corpora of the fuzz targets into the folder given as the
+// only argument. object-files/: files saved by a plain Object and by arrays
+// and vectors of a few sizes, with elements of every kind of bit pattern.
+// readings/: a report of vecsum-bench, saved readings of runs from two
+// origins, and both in one input.
 #include "library/File.h"
 #include "library/Object.h"
 #include "library/containers/Array.h"
 #include "library/containers/Vector.h"
+#include "programs/common/Layout.h"
+#include "programs/vecsum-bench/Report.h"
+#include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/input/SavedReadings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +55,42 @@ bool saveSizes(const std::string& folder, const char* prefix) {
    return true;
 }
 
+// Readings of every magnitude that the tables hold.
+BenchmarkResults results(long double scale) {
+   BenchmarkResults r{};
+   for (int sum = 0; sum < 2; ++sum)
+      for (int style = 0; style < 3; ++style)
+         for (int size = 0; size < 6; ++size) {
+            r.cycles[sum][style][size] = scale * (1 + sum) * (10 + 37 * style + 1000 * size);
+            r.cpuTime[sum][style][size] = r.cycles[sum][style][size] * 3.7e-10L;
+         }
+   return r;
+}
+
+bool write(const std::string& path, const std::string& text) {
+   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+   return out << text && out.flush();
+}
+
+bool saveReadings(const std::string& folder) {
+   std::ostringstream report;
+   printReport(report, results(1));
+   vecsum::Readings first;
+   first.results = results(3);
+   first.processor = "AMD EPYC";
+   first.compiler = "GNU 12.2.0";
+   first.flags = "-O3 -mavx2";
+   first.taken = "2024-05-01T12:34:56Z";
+   vecsum::Readings second = first;
+   second.results = results(1000);
+   second.repetitions = 200000;
+   second.taken.clear();
+   std::ostringstream saved;
+   vecsum::SavedReadings::write(saved, {first, first, second});
+   return write(folder + "/report", report.str()) && write(folder + "/saved", saved.str()) &&
+          write(folder + "/both", report.str() + "\n" + saved.str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,10 +98,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
       return 2;
    }
-   const std::string folder = argv[1];
-   if (saveTo(folder + "/object", ZKR::Object()) && saveSizes<Array>(folder, "array") &&
-       saveSizes<Vector>(folder, "vector"))
+   const std::string objects = std::string(argv[1]) + "/object-files";
+   const std::string readings = std::string(argv[1]) + "/readings";
+   if ((mkdir(objects.c_str(), 0777) == 0 || errno == EEXIST) &&
+       (mkdir(readings.c_str(), 0777) == 0 || errno == EEXIST) &&
+       saveTo(objects + "/object", ZKR::Object()) && saveSizes<Array>(objects, "array") &&
+       saveSizes<Vector>(objects, "vector") && saveReadings(readings))
       return 0;
-   std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], folder.c_str());
+   std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
    return 1;
 }

@@ -460,6 +460,9 @@ VectorSubtraction<Left, Right> operator-(const Left& left, const Right& right) {
    return VectorSubtraction<Left, Right>(left, right);
 }
 
+// Traits of types, not values: both sides of a - and of a && are meant to be
+// alike here.
+// NOLINTBEGIN(misc-redundant-expression)
 static_assert(ZKR::Containers::IsExpressionNode<VectorSubtraction<View, View>>::value &&
                   ZKR::Containers::IsExpressionNode<VectorAddition<View, View>>::value &&
                   !ZKR::Containers::IsExpressionNode<View>::value &&
@@ -469,6 +472,7 @@ static_assert(View::isBlockable<decltype(std::declval<View>() - std::declval<Vie
                   View::isBlockable<decltype(std::declval<View>() - std::declval<View>() +
                                              std::declval<View>())>(),
               "a node of any operation is evaluated block by block");
+// NOLINTEND(misc-redundant-expression)
 
 // Three operands and the expressions over them, each with its element loop
 // as the reference, written out with the operators of double.

@@ -3,6 +3,7 @@
 #include "library/containers/Vector.h"
 
 #include "tests/support/Capture.h"
+#include "tests/support/ObjectFileEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,13 @@ namespace {
 
 using Array = ZKR::Containers::Array<double, ZKR::Devices::Host, int>;
 using Vector = ZKR::Containers::Vector<double, ZKR::Devices::Host, int>;
-using Bytes = std::string;
+using ObjectFileEncoder::Bytes;
+using ObjectFileEncoder::float64;
+using ObjectFileEncoder::header;
+using ObjectFileEncoder::int32;
 
 const std::string arrayName = "Containers::Array< double, Devices::Host, int >";
 const std::string vectorName = "Containers::Vector< double, Devices::Host, int >";
-
-Bytes int32(std::int32_t value) {
-   return Bytes(reinterpret_cast<const char*>(&value), sizeof(value));
-}
-
-Bytes float64(double value) {
-   return Bytes(reinterpret_cast<const char*>(&value), sizeof(value));
-}
-
-Bytes header(const std::string& name) {
-   return "ZKRMN" + int32(int(name.size())) + name;
-}
 
 // A file in the test's temporary folder, removed again at the end of the test.
 class TempFile {
@@ -339,6 +331,11 @@ TEST(BadInput, ImpossibleLengthsAreRefusedBeforeAnyAllocation) {
        {"name longer than the file", "ZKRMN" + int32(0x7fffffff) + arrayName,
         "Error: The type name in the file is 2147483647 bytes long, but only 47 bytes are left "
         "in the file.\n"},
+       // One byte more than there is: the check of the length against the
+       // rest of the file, not the read of the name, refuses it.
+       {"name one byte longer than the rest of the file", "ZKRMN" + int32(48) + arrayName,
+        "Error: The type name in the file is 48 bytes long, but only 47 bytes are left in the "
+        "file.\n"},
        {"count larger than the file", header(arrayName) + int32(0x7fffffff) + float64(1.0),
         "Error: The file holds 8 bytes of elements, but 17179869176 are needed for 2147483647 "
         "elements.\n"},

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -94,6 +95,35 @@ TEST(Timer, RunningReadingIsTheCurrentIntervalAlone) {
    spin(0.01);
    EXPECT_GE(timer.getCPUTime(), 0.01);
    EXPECT_GT(timer.getCPUCycles(), runningCycles);
+}
+
+// The CPU time of the process as the system counts it, apart from the Timer.
+double processCPUSeconds() {
+   timespec now{};
+   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A busy loop of about 50 ms of CPU time, timed by the system's clock: the
+// Timer's CPU time is close to the system's (a busy machine takes CPU time
+// from the loop and adds wall-clock time, but changes neither), and one
+// thread never takes more CPU time than the wall-clock time around it. A
+// unit off by 1000x either way fails one of the two.
+TEST(Timer, CPUTimeOfABusyLoopAgreesWithTheSystemAndStaysBelowTheWallClock) {
+   ZKR::Timer timer;
+   timer.start();
+   const double from = processCPUSeconds();
+   volatile std::uint64_t sink = 0;
+   while (processCPUSeconds() - from < 0.05)
+      for (int i = 0; i < 10000; ++i)
+         sink = sink + static_cast<std::uint64_t>(i);
+   const double system = processCPUSeconds() - from;
+   timer.stop();
+   const double cpu = timer.getCPUTime();
+   const double wall = timer.getRealTime();
+   EXPECT_GE(cpu, 0.5 * system) << "wall " << wall;
+   EXPECT_LE(cpu, 2.0 * system + 0.01) << "wall " << wall;
+   EXPECT_LE(cpu, 1.5 * wall + 0.01) << "system " << system;
 }
 
 TEST(Timer, CycleCountsAtOrAbove2To63ArePositiveAndExact) {

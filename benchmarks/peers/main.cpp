@@ -48,8 +48,11 @@ __attribute__((constructor(101), target("arch=x86-64"))) void refuseMissingInstr
 #endif
    if (missing != nullptr) {
       const char text[] = "vecsum-peers: built for instructions this processor lacks: ";
+      // Nothing is left to do if standard error fails; the results are unread.
+      // NOLINTBEGIN(clang-analyzer-deadcode.DeadStores)
       ssize_t ignored = write(2, text, sizeof text - 1);
       ignored = write(2, missing, __builtin_strlen(missing));
+      // NOLINTEND(clang-analyzer-deadcode.DeadStores)
       ignored = write(2, "\n", 1);
       (void)ignored;
       _exit(1);

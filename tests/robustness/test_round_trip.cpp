@@ -7,6 +7,8 @@
 #include "library/containers/Array.h"
 #include "library/containers/Vector.h"
 
+#include "tests/support/ObjectFileEncoder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,7 +33,8 @@ namespace {
 
 using Array = ZKR::Containers::Array<double, ZKR::Devices::Host, int>;
 using Vector = ZKR::Containers::Vector<double, ZKR::Devices::Host, int>;
-using Bytes = std::string;
+using ObjectFileEncoder::Bytes;
+using ObjectFileEncoder::header;
 using Bits = std::vector<std::uint64_t>;
 
 const struct {
@@ -137,11 +140,6 @@ Bytes saved(const ZKR::Object& object) {
    return bytes;
 }
 
-Bytes header(const std::string& name) {
-   const std::int32_t length = static_cast<std::int32_t>(name.size());
-   return "ZKRMN" + Bytes(reinterpret_cast<const char*>(&length), sizeof(length)) + name;
-}
-
 // Bytes on disk, opened as a File: seekable, so the loaders know what is left.
 class DiskFile {
 public:
@@ -230,11 +228,11 @@ void checkRoundTrip(const Bits& bits, const Way& way, Medium medium) {
    A source;
    assign(source, bits);
    const Bytes file = saved(source);
-   const std::size_t headerSize = header(A::getType()).size();
-   ASSERT_EQ(file.size(), headerSize + 4 + bits.size() * sizeof(double));
-   EXPECT_TRUE(bits.empty() || std::memcmp(file.data() + headerSize + 4, bits.data(),
-                                           file.size() - headerSize - 4) == 0)
-       << "the file holds the in-memory image of the elements";
+   ASSERT_EQ(file.size(), header(A::getType()).size() + 4 + bits.size() * sizeof(double));
+   // Compared as a whole: a failure would print megabytes.
+   ASSERT_TRUE(file == ObjectFileEncoder::file(
+                           A::getType(), reinterpret_cast<const double*>(bits.data()), bits.size()))
+       << "the file is the header, the count and the in-memory image of the elements";
 
    // Whatever the object held before differs from the file in every element.
    Bits before(bits);

@@ -35,6 +35,9 @@ struct AllocationCounter {
    }
 };
 
+// Replacements of the global allocation functions cannot be inline; only the
+// one translation unit of the preloadable library includes this header.
+// NOLINTBEGIN(misc-definitions-in-headers)
 void* operator new(std::size_t bytes) {
    return AllocationCounter::allocate(bytes);
 }
@@ -59,3 +62,4 @@ void operator delete(void* block, std::size_t) noexcept {
 void operator delete[](void* block, std::size_t) noexcept {
    AllocationCounter::release(block);
 }
+// NOLINTEND(misc-definitions-in-headers)

@@ -1,9 +1,11 @@
-# Installs the library from build/ into a scratch prefix and builds the
+# Installs the library from a build folder (the first argument; build/, the
+# one of the Quick start, by default) into a scratch prefix and builds the
 # README's example (tools/consumer) against it twice: as a CMake project
 # through find_package(zkr), and with the README's pkg-config command line.
 # The README must show tools/consumer/main.cpp and its CMakeLists.txt as they
 # are, and both builds must print exactly the output that the README states.
 set -euo pipefail
+build="${1:-build}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/usr"
@@ -35,7 +37,7 @@ readme_block "pkg-config build of tools/consumer/main.cpp" > "$scratch/pkg-confi
 [ "$(wc -l < "$scratch/pkg-config-build")" -eq 1 ] ||
   fail "README.md gives no one-line pkg-config build of the example"
 
-cmake --install build --prefix "$prefix" > /dev/null
+cmake --install "$build" --prefix "$prefix" > /dev/null
 
 # Runs an example binary in a folder of its own (it writes and removes a file
 # in the current folder) and compares what it prints with the README.
@@ -58,7 +60,7 @@ echo "find_package(zkr) build of the README's example: ok"
 # The pkg-config file of the scratch prefix only, and the example's source in
 # a folder without headers, so that only the installed ones can be found.
 export PKG_CONFIG_PATH="$prefix/share/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/share/pkgconfig"
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 [ "$(pkg-config --modversion zkr)" = "$version" ] ||
   fail "zkr.pc gives version '$(pkg-config --modversion zkr)', the project is '$version'"
 cflags="$(pkg-config --cflags zkr)"

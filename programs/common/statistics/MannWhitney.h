@@ -46,7 +46,8 @@ public:
    // `x` the first sample (the base), `y` the second; confidence 1 - alpha
    // for the two-sided interval, and a one-sided lower bound at level
    // `lowerLevel` (none when 0).
-   MannWhitney(std::vector<double> x, std::vector<double> y, double alpha, double lowerLevel = 0)
+   MannWhitney(const std::vector<double>& x, const std::vector<double>& y, double alpha,
+               double lowerLevel = 0)
        : n(x.size())
        , m(y.size()) {
       if (n == 0 || m == 0)

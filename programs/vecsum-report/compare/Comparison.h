@@ -373,8 +373,8 @@ private:
    }
 
    static std::size_t index(int sum, int style, int size) {
-      return static_cast<std::size_t>((sum * Layout::styleCount + style) * Layout::sizeCount +
-                                      size);
+      const auto at = [](int i) { return static_cast<std::size_t>(i); };
+      return (at(sum) * Layout::styleCount + at(style)) * Layout::sizeCount + at(size);
    }
 
    // Calls `visit(row, name, the row without the slow runs or null)` for

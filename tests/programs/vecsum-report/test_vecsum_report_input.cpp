@@ -129,7 +129,7 @@ struct Damage {
 };
 
 // A report of Samples::plain() (or saved readings) changed by `change`.
-std::function<std::string()> report(std::function<void(Lines&)> change) {
+std::function<std::string()> report(const std::function<void(Lines&)>& change) {
    return [change] {
       Lines lines = Samples::lines(Samples::report(Samples::plain()));
       change(lines);
@@ -137,7 +137,7 @@ std::function<std::string()> report(std::function<void(Lines&)> change) {
    };
 }
 
-std::function<std::string()> saved(std::function<void(Lines&)> change) {
+std::function<std::string()> saved(const std::function<void(Lines&)>& change) {
    return [change] {
       Lines lines = savedLines();
       change(lines);

@@ -122,10 +122,12 @@ void expectAggregates(const std::vector<const Json*>& entries, const std::string
          const std::string name = (*entry)["aggregate_name"].string;
          EXPECT_EQ((*entry)["name"].string, (*entry)["run_name"].string + "_" + name) << where;
          EXPECT_EQ((*entry)["iterations"].number, n) << where;
+         // The cv of readings that are all 0 (a CPU clock too coarse for so
+         // few repetitions) is written as 0, like their deviation.
          const double expected = name == "mean"     ? m
                                  : name == "median" ? median
                                  : name == "stddev" ? deviation
-                                 : name == "cv"     ? deviation / m
+                                 : name == "cv"     ? (m != 0 ? deviation / m : 0)
                                                     : NAN;
          if (std::isnan(expected))
             continue;

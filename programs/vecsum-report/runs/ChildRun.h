@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "programs/common/Interruption.h"
+#include "programs/common/Stopwatch.h"
 
 namespace vecsum {
 namespace {
@@ -48,7 +48,7 @@ public:
    // `limit` in seconds; 0 for none.
    ChildRun(const std::string& program, const std::vector<std::string>& arguments, double limit,
             Channel channel = descriptor3) {
-      const auto began = std::chrono::steady_clock::now();
+      const Stopwatch began;
       // Orphans of the group become ours, so that they are reaped here.
       prctl(PR_SET_CHILD_SUBREAPER, 1);
       int data[2], exec[2];
@@ -101,7 +101,7 @@ public:
       collect(data[0], limit, began);
       close(data[0]);
       Interruption::guard(0);
-      took = since(began);
+      took = began.seconds();
       if (!failure.empty())
          return;
       if (WIFSIGNALED(status))
@@ -165,10 +165,6 @@ private:
       _exit(127);
    }
 
-   static double since(std::chrono::steady_clock::time_point began) {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-   }
-
    // Reaps the child if it has exited; true once it has.
    bool reaped(bool block) {
       if (exited)
@@ -200,10 +196,10 @@ private:
       if (!groupAlive())
          return;
       kill(-child, gently ? SIGTERM : SIGKILL);
-      const auto sent = std::chrono::steady_clock::now();
+      const Stopwatch sent;
       bool killed = !gently;
       while (groupAlive()) {
-         if (!killed && since(sent) > grace) {
+         if (!killed && sent.seconds() > grace) {
             kill(-child, SIGKILL);
             killed = true;
          }
@@ -218,7 +214,7 @@ private:
    }
 
    // Takes what the child writes until it exits (or has to be stopped).
-   void collect(int from, double limit, std::chrono::steady_clock::time_point began) {
+   void collect(int from, double limit, const Stopwatch& began) {
       fcntl(from, F_SETFL, fcntl(from, F_GETFL) | O_NONBLOCK);
       bool open = true;
       for (;;) {
@@ -226,7 +222,7 @@ private:
             interrupted = true;
             return stop("was stopped");
          }
-         if (limit > 0 && since(began) > limit) {
+         if (limit > 0 && began.seconds() > limit) {
             late = true;
             return stop("did not finish within its time limit of " + seconds(limit) +
                         " (--time-limit); it was ended");

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include <unistd.h>
+
+#include "programs/common/Stopwatch.h"
 
 namespace vecsum {
 namespace {
@@ -50,9 +51,7 @@ public:
    }
 
    // Seconds since construction.
-   double seconds() const {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-   }
+   double seconds() const { return started.seconds(); }
 
    // "M:SS", the seconds rounded.
    static std::string clock(double seconds) {
@@ -66,7 +65,7 @@ private:
    int runs;
    bool ownLines;
    bool shown;
-   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+   Stopwatch started;
 };
 
 } // namespace

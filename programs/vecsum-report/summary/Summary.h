@@ -31,9 +31,13 @@ public:
    static constexpr double confidence = 0.95;
    // The CPU-time clock counts in microseconds (getrusage). A reading of
    // fewer than `coarseTicks` of them is known to no better than 1%, and a
-   // reading of 0 not at all: such a cell's CPU figures are left out.
+   // reading of 0 not at all: such a cell's CPU figures are left out, and
+   // such readings count not in the rate of the time-stamp counter.
    static constexpr long double cpuTick = 1e-6L;
    static constexpr long double coarseTicks = 100;
+   // Whether a reading of CPU time is fine enough to be counted: at least
+   // `coarseTicks` of the clock.
+   static bool fine(long double cpuSeconds) { return cpuSeconds >= coarseTicks * cpuTick; }
 
    struct Cell {
       Statistics cycles;      // cycles per element
@@ -106,7 +110,7 @@ public:
                std::vector<long double> cycles, nanoseconds;
                bool coarse = false;
                for (const Readings& run : runs) {
-                  coarse = coarse || run.results.cpuTime[sum][style][size] < coarseTicks * cpuTick;
+                  coarse = coarse || !fine(run.results.cpuTime[sum][style][size]);
                   const long double elements =
                       static_cast<long double>(run.repetitions) * Layout::size(size);
                   cycles.push_back(run.results.cycles[sum][style][size] / elements);
@@ -333,14 +337,21 @@ private:
       addDistinct("taken", runs, [](const Readings& run) { return run.taken; });
       fields.push_back({"date", date, Field::Text});
 
-      // The rate of the time-stamp counter: all cycles over all CPU time.
+      // The rate of the time-stamp counter: the cycles over the CPU time of
+      // the readings whose CPU time is fine enough. A CPU time of 0 or 1 tick
+      // for millions of cycles would make it anything; so would a reading of
+      // no cycles, a broken timer.
       long double cycles = 0, seconds = 0;
       for (const Readings& run : runs)
          for (int sum = 0; sum < Layout::sumCount; ++sum)
             for (int style = 0; style < Layout::styleCount; ++style)
                for (int size = 0; size < Layout::sizeCount; ++size) {
-                  cycles += run.results.cycles[sum][style][size];
-                  seconds += run.results.cpuTime[sum][style][size];
+                  const long double c = run.results.cycles[sum][style][size];
+                  const long double s = run.results.cpuTime[sum][style][size];
+                  if (!fine(s) || !std::isfinite(s) || !(c > 0) || !std::isfinite(c))
+                     continue;
+                  cycles += c;
+                  seconds += s;
                }
       if (seconds > 0)
          fields.push_back({"tsc_ghz", number(cycles / seconds / 1e9L, 4), Field::Number});

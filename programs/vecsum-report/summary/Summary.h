@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
 namespace {
@@ -103,7 +104,8 @@ public:
    // machine did while the runs were taken, where that is known.
    Summary(const std::vector<Readings>& runs, const std::string& date,
            const std::vector<Context::Note>& notes = {})
-       : runs(runs.size()) {
+       : runs(runs.size())
+       , precision(runs) {
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
@@ -122,9 +124,6 @@ public:
          addPaired(runs, ratio);
       for (const Ratio& ratio : costs)
          addPaired(runs, ratio);
-      for (const Readings& run : runs)
-         if (run.digits > 0 && (inputDigits == 0 || run.digits < inputDigits))
-            inputDigits = run.digits;
       makeContext(runs, date);
       checkRuns(runs);
       for (const Context::Note& note : notes)
@@ -180,14 +179,13 @@ public:
    // run's geometric mean of its 12 ratios.
    const PairedRatio& overall(const Ratio& ratio) const { return find(ratio).overall; }
 
-   // The significant digits that the readings carry: 2 when some run comes
-   // from a report of the benchmark, otherwise `fullDigits` (saved readings
-   // are exact). No figure of the summary is given to more.
-   static constexpr int fullDigits = 6;
-   int digits() const { return inputDigits == 0 ? fullDigits : inputDigits; }
+   // The significant digits that the readings carry (Precision); no figure
+   // of the summary is given to more.
+   static constexpr int fullDigits = Precision::fullDigits;
+   int digits() const { return precision.digits(); }
    // A figure of the summary at the precision of its input (at most `most`).
    std::string number(long double value, int most = fullDigits) const {
-      return Format::number(value, std::min(most, digits()));
+      return precision.number(value, most);
    }
 
    // processor, compiler, flags, label, host, binary, source, runs,
@@ -408,7 +406,7 @@ private:
    std::size_t runs;
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
    std::vector<Paired> paired;
-   int inputDigits = 0; // 0: full precision
+   Precision precision;
    std::vector<Field> fields;
    std::string fewRuns, noisyCells;
 };

@@ -33,7 +33,7 @@ public:
    // The CPU-time clock counts in microseconds (getrusage). A reading of
    // fewer than `coarseTicks` of them is known to no better than 1%, and a
    // reading of 0 not at all: such a cell's CPU figures are left out, and
-   // such readings count not in the rate of the time-stamp counter.
+   // they do not count in the rate of the time-stamp counter.
    static constexpr long double cpuTick = 1e-6L;
    static constexpr long double coarseTicks = 100;
    // Whether a reading of CPU time is fine enough to be counted: at least

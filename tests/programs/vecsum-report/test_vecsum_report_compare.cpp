@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1022,15 +1021,21 @@ TEST(VecsumCompareProgram, FiguresCarryNoMoreDigitsThanTheReadingsOfEitherSide) 
                              scratch.path());
       ASSERT_EQ(chart.status, 0) << what << ": " << chart.err;
       const std::string svg = scratch.read("chart.svg");
-      const std::regex ratio(": ratio ([^ ]+) \\(([^ ]+) to ([^)]+)\\)");
+      // Each title: "...: ratio R (LOW to HIGH), p ...".
+      const std::string mark = ": ratio ";
       std::size_t titles = 0, mostDrawn = 0;
-      for (auto at = std::sregex_iterator(svg.begin(), svg.end(), ratio);
-           at != std::sregex_iterator(); ++at, ++titles)
-         for (std::size_t part = 1; part <= 3; ++part) {
-            const std::size_t digits = Samples::significantDigits((*at)[part].str());
-            EXPECT_LE(digits, std::min<std::size_t>(4, c.digits)) << what << ": " << at->str();
+      for (std::size_t at = svg.find(mark); at != std::string::npos;
+           at = svg.find(mark, at + 1), ++titles) {
+         std::istringstream title(svg.substr(at + mark.size(), svg.find(')', at) - at));
+         std::string ratio, low, to, high;
+         title >> ratio >> low >> to >> high;
+         EXPECT_EQ(to, "to") << what << ": " << title.str();
+         for (const std::string& figure : {ratio, low.substr(1), high.substr(0, high.find(')'))}) {
+            const std::size_t digits = Samples::significantDigits(figure);
+            EXPECT_LE(digits, std::min<std::size_t>(4, c.digits)) << what << ": " << title.str();
             mostDrawn = std::max(mostDrawn, digits);
          }
+      }
       EXPECT_EQ(titles, 36u) << what;
       EXPECT_EQ(mostDrawn, std::min<std::size_t>(4, c.digits)) << what;
    }

@@ -159,9 +159,15 @@ public:
             // A destination that is not vector-aligned (but element-aligned):
             // its first elements on their own, so that every store of the
             // loop is aligned rather than every other one split across cache
-            // lines. An aligned destination pays one test.
+            // lines. An aligned destination pays one test. In a sum of more
+            // than two views, the loop is bound by its additions rather than
+            // its stores, and the elements taken on their own cost as many
+            // additions as whole vectors: there it pays only in longer sums
+            // (10 views, one element off: 7-8% slower at 100 elements, 3-6%
+            // faster at 2000 and 5000, with either compiler on Zen 3).
             const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
-            if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0) {
+            constexpr std::size_t alignFrom = leaves() > 2 ? 16 * Step : 2 * Step;
+            if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= alignFrom) {
                i = (VectorBytes - offset) / sizeof(Value);
                rest<Width / 2>(out, 0, i);
             }

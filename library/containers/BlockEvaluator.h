@@ -153,9 +153,12 @@ public:
       // a sum of one to two steps takes one step straight-line first, with
       // neither the loop's control nor the test of alignment (at 16-byte
       // vectors, 10 elements are one step and two: clang++ ran them 1.36
-      // times as long as the same blocks written out, now as long).
+      // times as long as the same blocks written out, now 1.1 times). The
+      // loop is laid out as the likely case: otherwise clang++ moved the
+      // sums shorter than a step onto a path with one more taken jump, 25%
+      // slower at 10 elements with 32-byte vectors.
       if (n >= Step) {
-         if (n >= 2 * Step) {
+         if (__builtin_expect(n >= 2 * Step, 1)) {
             // A destination that is not vector-aligned (but element-aligned):
             // its first elements on their own, so that every store of the
             // loop is aligned rather than every other one split across cache

@@ -149,23 +149,40 @@ public:
    // StepBytes - 1 bytes before `out`.
    __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
       std::size_t i = 0;
-      // Short sums skip the loop altogether and go straight to the remainder.
+      // Short sums skip the loop altogether and go straight to the remainder;
+      // a sum of one to two steps takes one step straight-line first, with
+      // neither the loop's control nor the test of alignment (at 16-byte
+      // vectors, 10 elements are one step and two: clang++ ran them 1.36
+      // times as long as the same blocks written out, now 1.1 times). The
+      // loop is laid out as the likely case: otherwise clang++ moved the
+      // sums shorter than a step onto a path with one more taken jump, 25%
+      // slower at 10 elements with 32-byte vectors.
       if (n >= Step) {
-         // A destination that is not vector-aligned (but element-aligned):
-         // its first elements on their own, so that every store of the loop
-         // is aligned rather than every other one split across cache lines.
-         // Only where a whole step is left after them; an aligned
-         // destination pays one test.
-         const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
-         if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= Step + Width) {
-            i = (VectorBytes - offset) / sizeof(Value);
-            rest<Width / 2>(out, 0, i);
+         if (__builtin_expect(n >= 2 * Step, 1)) {
+            // A destination that is not vector-aligned (but element-aligned):
+            // its first elements on their own, so that every store of the
+            // loop is aligned rather than every other one split across cache
+            // lines. An aligned destination pays one test. In a sum of more
+            // than two views, the loop is bound by its additions rather than
+            // its stores, and the elements taken on their own cost as many
+            // additions as whole vectors: there it pays only in longer sums
+            // (10 views, one element off: 7-8% slower at 100 elements, 3-6%
+            // faster at 2000 and 5000, with either compiler on Zen 3).
+            const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
+            constexpr std::size_t alignFrom = leaves() > 2 ? 16 * Step : 2 * Step;
+            if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= alignFrom) {
+               i = (VectorBytes - offset) / sizeof(Value);
+               rest<Width / 2>(out, 0, i);
+            }
+            const std::size_t last = n - Step;
+            do {
+               put<Step>(out, i);
+               i += Step;
+            } while (i <= last);
+         } else {
+            put<Step>(out, 0);
+            i = Step;
          }
-         const std::size_t last = n - Step;
-         do {
-            put<Step>(out, i);
-            i += Step;
-         } while (i <= last);
       }
       // The n % Step elements left: straight-line code, one test for each bit
       // of the count, blocks of half a step, a quarter, ..., one element.

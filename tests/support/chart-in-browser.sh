@@ -13,6 +13,13 @@
 #   colourOf(element)   the [r, g, b] of an element's stroke
 #   pixelsOf(rgb, area) how many pixels of about that colour the area holds
 #   shown               the texts that are laid out
+#   panelsOf(selector, count, what)
+#                       the panels `selector` selects, checked to be `count`
+#   plotArea(panel, name)
+#                       the box of the panel's plot area, checked to be one
+#   lineAtOne(panel, name, area)
+#                       the box of the panel's line at 1 (the area where there
+#                       is none), checked to span the plot area
 set -euo pipefail
 chart="$1"
 tolerance="$2"
@@ -61,6 +68,23 @@ window.addEventListener("load", () => {
         if (Math.abs(pixels[i] - r) < 24 && Math.abs(pixels[i + 1] - g) < 24 && Math.abs(pixels[i + 2] - b) < 24)
           ++count;
       return count;
+    };
+    const panelsOf = (selector, count, what) => {
+      const panels = [...svg.querySelectorAll(selector)];
+      check(panels.length === count, count + " " + what + ", found " + panels.length);
+      return panels;
+    };
+    const plotArea = (panel, name) => {
+      const area = panel.querySelector("rect.plot-area").getBBox();
+      check(area.width > 100 && area.height > 100, name + ": a plot area");
+      return area;
+    };
+    const lineAtOne = (panel, name, area) => {
+      const unity = panel.querySelector("line.unity");
+      check(unity !== null, name + ": a line at 1");
+      const one = unity ? unity.getBBox() : area;
+      check(one.width > 0.95 * area.width && inside(one, area), name + ": the line at 1 spans the plot area");
+      return one;
     };
     const texts = [...svg.querySelectorAll("text")];
     const shown = texts.filter(t => t.getComputedTextLength() > 0).map(t => t.textContent);

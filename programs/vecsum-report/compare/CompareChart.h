@@ -11,6 +11,7 @@
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/output/SvgPage.h"
+#include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
 namespace {
@@ -37,8 +38,9 @@ public:
       text(out, width / 2, 66, "middle", "fill=\"#444444\"", "NEW " + fresh);
       const Comparison::Row& mean = comparison.geometricMean();
       text(out, width / 2, 84, "middle", "fill=\"#444444\"",
-           "geometric mean of the 36 ratios " + Format::number(mean.ratio, 3) + " (" +
-               Format::number(mean.low, 3) + " to " + Format::number(mean.high, 3) + ") \xc2\xb7 " +
+           "geometric mean of the 36 ratios " + comparison.precision().number(mean.ratio, 3) +
+               " (" + comparison.precision().number(mean.low, 3) + " to " +
+               comparison.precision().number(mean.high, 3) + ") \xc2\xb7 " +
                Comparison::name(mean.verdict) + " \xc2\xb7 grey band: within " +
                Format::number(thresholdPercent, 3) + "% of 1" +
                (band(y, thresholdPercent).widened
@@ -108,12 +110,13 @@ private:
       verticalTitle(out, sum, "NEW / BASE cycles per element (logarithmic scale)", y);
       for (int style = 0; style < Layout::styleCount; ++style)
          for (int size = 0; size < Layout::sizeCount; ++size)
-            cell(out, comparison.row(sum, style, size), sum, style, size, y);
+            cell(out, comparison.precision(), comparison.row(sum, style, size), sum, style, size,
+                 y);
       out << "</g>\n";
    }
 
-   static void cell(std::ostream& out, const Comparison::Row& row, int sum, int style, int size,
-                    const Scale& y) {
+   static void cell(std::ostream& out, const Precision& precision, const Comparison::Row& row,
+                    int sum, int style, int size, const Scale& y) {
       const std::string data = "data-style=\"" + escaped(Layout::styleName(style)) +
                                "\" data-size=\"" + std::to_string(Layout::size(size)) + "\"";
       const std::string colour = colours[style];
@@ -132,8 +135,8 @@ private:
           << Comparison::name(row.verdict) << "\" cx=\"" << x << "\" cy=\"" << yOf(y, row.ratio)
           << "\" r=\"4\" fill=\"" << (decided ? colour : std::string("#ffffff")) << "\" stroke=\""
           << colour << "\" stroke-width=\"1.5\"><title>" << escaped(Layout::styleName(style))
-          << ", size " << Layout::size(size) << ": ratio " << Format::number(row.ratio, 4) << " ("
-          << Format::number(row.low, 4) << " to " << Format::number(row.high, 4) << "), p "
+          << ", size " << Layout::size(size) << ": ratio " << precision.number(row.ratio, 4) << " ("
+          << precision.number(row.low, 4) << " to " << precision.number(row.high, 4) << "), p "
           << Format::number(row.p, 3) << ", " << Comparison::name(row.verdict)
           << "</title></circle>\n";
    }

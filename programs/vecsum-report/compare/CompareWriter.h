@@ -8,6 +8,7 @@
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -41,11 +42,11 @@ public:
             for (int size = 0; size < Layout::sizeCount; ++size) {
                out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t'
                    << Layout::size(size);
-               tsvFigures(out, comparison.row(sum, style, size),
+               tsvFigures(out, comparison.precision(), comparison.row(sum, style, size),
                           without(comparison, sum, style, size));
             }
       out << "all\tgeometric mean\tall";
-      tsvFigures(out, comparison.geometricMean(), without(comparison));
+      tsvFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
       for (const Summary::Field& field : after)
          out << "# " << field.key << ": "
              << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
@@ -66,12 +67,12 @@ public:
                out << separator << "    {\"vectors\": " << Layout::vectors[sum]
                    << ", \"style\": " << JsonWriter::string(Layout::styleName(style))
                    << ", \"size\": " << Layout::size(size);
-               jsonFigures(out, comparison.row(sum, style, size),
+               jsonFigures(out, comparison.precision(), comparison.row(sum, style, size),
                            without(comparison, sum, style, size));
                separator = ",\n";
             }
       out << "\n  ],\n  \"geometric_mean\": {\"cells\": " << comparison.meanCells();
-      jsonFigures(out, comparison.geometricMean(), without(comparison));
+      jsonFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
       out << "\n}\n";
    }
 
@@ -104,34 +105,39 @@ private:
                  : "NA";
    }
 
-   static void tsvFigures(std::ostream& out, const Comparison::Row& row,
+   // The figures that come from the cycles (medians, ratios, their bounds,
+   // the noise) follow the precision of the readings; the p-value comes from
+   // the ranks of the runs and has its own four digits.
+   static void tsvFigures(std::ostream& out, const Precision& precision, const Comparison::Row& row,
                           const Comparison::Row* other) {
-      out << '\t' << row.baseRuns << '\t' << row.newRuns << '\t' << Format::number(row.baseMedian)
-          << '\t' << Format::number(row.newMedian) << '\t' << Format::number(row.ratio) << '\t'
-          << Format::number(row.low) << '\t' << Format::number(row.high) << '\t'
+      out << '\t' << row.baseRuns << '\t' << row.newRuns << '\t' << precision.number(row.baseMedian)
+          << '\t' << precision.number(row.newMedian) << '\t' << precision.number(row.ratio) << '\t'
+          << precision.number(row.low) << '\t' << precision.number(row.high) << '\t'
           << Format::number(row.p, 4) << '\t' << Comparison::name(row.verdict) << '\t'
-          << pMethod(row) << '\t' << Format::number(row.baseNoise, 3) << '\t'
-          << Format::number(row.newNoise, 3) << '\t' << row.note << '\t'
-          << Format::number(row.gateLow) << '\t' << Format::number(row.detectablePercent, 3) << '\t'
-          << runsToDecide(row) << '\t' << withoutVerdict(other) << '\n';
+          << pMethod(row) << '\t' << precision.number(row.baseNoise, 3) << '\t'
+          << precision.number(row.newNoise, 3) << '\t' << row.note << '\t'
+          << precision.number(row.gateLow) << '\t' << precision.number(row.detectablePercent, 3)
+          << '\t' << runsToDecide(row) << '\t' << withoutVerdict(other) << '\n';
    }
 
-   static void jsonFigures(std::ostream& out, const Comparison::Row& row,
-                           const Comparison::Row* other) {
+   // As in the table, at the precision of the readings; the p-value to six
+   // digits.
+   static void jsonFigures(std::ostream& out, const Precision& precision,
+                           const Comparison::Row& row, const Comparison::Row* other) {
       out << ", \"base_runs\": " << row.baseRuns << ", \"new_runs\": " << row.newRuns
-          << ", \"base_median\": " << JsonWriter::number(row.baseMedian)
-          << ", \"new_median\": " << JsonWriter::number(row.newMedian)
-          << ", \"ratio\": " << JsonWriter::number(row.ratio)
-          << ", \"ratio_low\": " << JsonWriter::number(row.low)
-          << ", \"ratio_high\": " << JsonWriter::number(row.high)
+          << ", \"base_median\": " << JsonWriter::number(precision, row.baseMedian)
+          << ", \"new_median\": " << JsonWriter::number(precision, row.newMedian)
+          << ", \"ratio\": " << JsonWriter::number(precision, row.ratio)
+          << ", \"ratio_low\": " << JsonWriter::number(precision, row.low)
+          << ", \"ratio_high\": " << JsonWriter::number(precision, row.high)
           << ", \"p_value\": " << JsonWriter::number(row.p)
           << ", \"verdict\": " << JsonWriter::string(Comparison::name(row.verdict))
           << ", \"p_method\": " << JsonWriter::string(pMethod(row))
-          << ", \"base_noise_pct\": " << JsonWriter::number(row.baseNoise)
-          << ", \"new_noise_pct\": " << JsonWriter::number(row.newNoise)
+          << ", \"base_noise_pct\": " << JsonWriter::number(precision, row.baseNoise)
+          << ", \"new_noise_pct\": " << JsonWriter::number(precision, row.newNoise)
           << ", \"note\": " << JsonWriter::string(row.note)
-          << ", \"gate_low\": " << JsonWriter::number(row.gateLow)
-          << ", \"detectable_pct\": " << JsonWriter::number(row.detectablePercent)
+          << ", \"gate_low\": " << JsonWriter::number(precision, row.gateLow)
+          << ", \"detectable_pct\": " << JsonWriter::number(precision, row.detectablePercent)
           << ", \"runs_to_decide\": "
           << (runsToDecide(row) == "NA" ? std::string("null") : runsToDecide(row))
           << ", \"verdict_without_slow_runs\": "

@@ -13,6 +13,7 @@
 #include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
 namespace {
@@ -115,6 +116,9 @@ public:
        : Comparison(base, fresh, settings, true) {}
 
    const Row& row(int sum, int style, int size) const { return rows[sum][style][size]; }
+   // The digits that the readings of both sides carry: the medians and ratios
+   // are given to no more.
+   const Precision& precision() const { return readings; }
    const Row& geometricMean() const { return overall; }
    // How many cells the geometric mean takes in: those of whole readings.
    int meanCells() const { return usedCells; }
@@ -282,7 +286,8 @@ public:
 private:
    Comparison(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
               const Settings& settings, bool checkRuns)
-       : settings(settings) {
+       : settings(settings)
+       , readings(base, fresh) {
       const std::vector<Readings>* sides[2] = {&base, &fresh};
       std::vector<std::vector<double>> logs[2];
       for (int side = 0; side < 2; ++side)
@@ -551,6 +556,7 @@ private:
    }
 
    Settings settings;
+   Precision readings;
    Row rows[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
    Row overall;
    int usedCells = cellCount;

@@ -38,16 +38,20 @@ namespace {
 // One benchmark per cell, its runs as the repetitions; an iteration is one
 // sum of the cell's vectors. cpu_time is the run's CPU time per iteration;
 // real_time its time-stamp-counter cycles per iteration at the counter's rate
-// (all cycles over all CPU time): the readings hold no wall-clock time. With
-// more than one run each benchmark is followed by the aggregates mean, median,
-// stddev and cv, as Google Benchmark writes them. The context describes this
-// machine only for runs taken here (`here`); for runs read from files it
-// holds what the readings tell and leaves out what they do not.
+// (the summary's tsc_ghz; the CPU time where that is not known): the readings
+// hold no wall-clock time. With more than one run each benchmark is followed
+// by the aggregates mean, median, stddev and cv, as Google Benchmark writes
+// them. The context describes this machine only for runs taken here
+// (`here`); for runs read from files it holds what the readings tell and
+// leaves out what they do not.
 class GbenchJsonWriter {
 public:
    static void write(std::ostream& out, const std::vector<Readings>& runs, const Summary& summary,
                      bool here) {
-      const double ghz = std::atof(summary.contextValue("tsc_ghz").c_str());
+      // 0 where the readings give no rate (none has a CPU time fine enough):
+      // real_time is then the CPU time, and the context says so.
+      const std::string rate = summary.contextValue("tsc_ghz");
+      const double ghz = rate == "unknown" ? 0 : std::atof(rate.c_str());
       out << "{\n  \"context\": {";
       Members context(out, "    ");
       context.add("date", JsonWriter::string(date(runs, here)));
@@ -81,8 +85,7 @@ public:
                         JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
                                                                                  : field.value));
       context.add("real_time",
-                  JsonWriter::string(ghz > 0 ? "time-stamp-counter cycles at " +
-                                                   summary.contextValue("tsc_ghz") + " GHz"
+                  JsonWriter::string(ghz > 0 ? "time-stamp-counter cycles at " + rate + " GHz"
                                              : "CPU time: the rate of the time-stamp counter "
                                                "is not known"));
       out << "\n  },\n  \"benchmarks\": [";

@@ -7,6 +7,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -110,6 +111,11 @@ public:
    // A figure of `summary` at the precision of its readings, or null.
    static std::string number(const Summary& summary, long double value) {
       return std::isfinite(value) ? summary.number(value) : "null";
+   }
+
+   // A figure at the precision of the readings it comes from, or null.
+   static std::string number(const Precision& precision, long double value) {
+      return std::isfinite(value) ? precision.number(value) : "null";
    }
 
    // A JSON number, or null for a value that is not finite.

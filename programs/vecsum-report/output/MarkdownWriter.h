@@ -11,6 +11,7 @@
 #include "programs/common/statistics/SignedRank.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -112,8 +113,8 @@ public:
             }
       const Comparison::Row& mean = comparison.geometricMean();
       out << verdicts[Comparison::Slower] << " of " << Comparison::cellCount
-          << " cells slower, geometric mean " << interval(mean.ratio, mean.low, mean.high)
-          << "\n\n";
+          << " cells slower, geometric mean "
+          << interval(comparison.precision(), mean.ratio, mean.low, mean.high) << "\n\n";
       out << verdicts[Comparison::Faster] << " faster, " << verdicts[Comparison::Same]
           << " the same, " << verdicts[Comparison::Unsure]
           << " unsure; the geometric mean: " << Comparison::name(mean.verdict) << ".\n\n";
@@ -124,8 +125,9 @@ public:
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size)
-               row(out, cellName(sum, style, size), comparison.row(sum, style, size));
-      row(out, "geometric mean", mean);
+               row(out, comparison.precision(), cellName(sum, style, size),
+                   comparison.row(sum, style, size));
+      row(out, comparison.precision(), "geometric mean", mean);
       out << "\nbase and new: median CPU cycles per element; ratio: new / base.\n\n";
 
       for (const Summary::Field& field : context) {
@@ -170,13 +172,14 @@ public:
 
 private:
    // "1.04 [1.02, 1.06]", or the ratio alone without an interval; "NA"
-   // without a ratio.
-   static std::string interval(double ratio, double low, double high) {
+   // without a ratio. Three digits at most, fewer where the readings carry
+   // fewer.
+   static std::string interval(const Precision& precision, double ratio, double low, double high) {
       if (!std::isfinite(ratio))
          return "NA";
-      std::string result = Format::number(ratio, 3);
+      std::string result = precision.number(ratio, 3);
       if (std::isfinite(low) && std::isfinite(high))
-         result += " [" + Format::number(low, 3) + ", " + Format::number(high, 3) + "]";
+         result += " [" + precision.number(low, 3) + ", " + precision.number(high, 3) + "]";
       return result;
    }
 
@@ -189,13 +192,14 @@ private:
       return result;
    }
 
-   static void row(std::ostream& out, const std::string& name, const Comparison::Row& row) {
+   static void row(std::ostream& out, const Precision& precision, const std::string& name,
+                   const Comparison::Row& row) {
       const bool decided = row.verdict == Comparison::Slower || row.verdict == Comparison::Faster;
-      out << "| " << name << " | " << Format::number(row.baseMedian, 3) << " | "
-          << Format::number(row.newMedian, 3) << " | " << interval(row.ratio, row.low, row.high)
-          << " | " << (decided ? "**" : "") << Comparison::name(row.verdict)
-          << (decided ? "**" : "") << (row.note.empty() ? "" : " (" + text(row.note) + ")")
-          << " |\n";
+      out << "| " << name << " | " << precision.number(row.baseMedian, 3) << " | "
+          << precision.number(row.newMedian, 3) << " | "
+          << interval(precision, row.ratio, row.low, row.high) << " | " << (decided ? "**" : "")
+          << Comparison::name(row.verdict) << (decided ? "**" : "")
+          << (row.note.empty() ? "" : " (" + text(row.note) + ")") << " |\n";
    }
 
    static void warnings(std::ostream& out, const std::vector<Context::Note>& notes) {

@@ -42,9 +42,8 @@ public:
                " " + summary.contextValue("flags"));
       text(out, width / 2, 70, "middle", "fill=\"#444444\"",
            summary.contextValue("runs") + " runs of " + summary.contextValue("repetitions") +
-               " repetitions per measurement \xc2\xb7 time-stamp counter " +
-               summary.contextValue("tsc_ghz") + " GHz \xc2\xb7 taken " +
-               summary.contextValue("taken"));
+               " repetitions per measurement \xc2\xb7 time-stamp counter " + rate(summary) +
+               " \xc2\xb7 taken " + summary.contextValue("taken"));
       costLegend(out, summary);
       for (int panel = 0; panel < 2; ++panel)
          costPanel(out, summary, panel);
@@ -57,6 +56,12 @@ public:
    }
 
 private:
+   // "2.6 GHz", or "rate unknown" where no reading is fine enough to give it.
+   static std::string rate(const Summary& summary) {
+      const std::string ghz = summary.contextValue("tsc_ghz");
+      return ghz == "unknown" ? "rate unknown" : ghz + " GHz";
+   }
+
    // The rows of panels: the ratios above, the cycles below.
    static constexpr double costTop = 160, costBottom = 420;
    static constexpr double cyclesTop = 560, cyclesBottom = 860;

@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
 namespace {
@@ -31,9 +32,13 @@ public:
    static constexpr double confidence = 0.95;
    // The CPU-time clock counts in microseconds (getrusage). A reading of
    // fewer than `coarseTicks` of them is known to no better than 1%, and a
-   // reading of 0 not at all: such a cell's CPU figures are left out.
+   // reading of 0 not at all: such a cell's CPU figures are left out, and
+   // they do not count in the rate of the time-stamp counter.
    static constexpr long double cpuTick = 1e-6L;
    static constexpr long double coarseTicks = 100;
+   // Whether a reading of CPU time is fine enough to be counted: at least
+   // `coarseTicks` of the clock.
+   static bool fine(long double cpuSeconds) { return cpuSeconds >= coarseTicks * cpuTick; }
 
    struct Cell {
       Statistics cycles;      // cycles per element
@@ -99,14 +104,15 @@ public:
    // machine did while the runs were taken, where that is known.
    Summary(const std::vector<Readings>& runs, const std::string& date,
            const std::vector<Context::Note>& notes = {})
-       : runs(runs.size()) {
+       : runs(runs.size())
+       , precision(runs) {
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size) {
                std::vector<long double> cycles, nanoseconds;
                bool coarse = false;
                for (const Readings& run : runs) {
-                  coarse = coarse || run.results.cpuTime[sum][style][size] < coarseTicks * cpuTick;
+                  coarse = coarse || !fine(run.results.cpuTime[sum][style][size]);
                   const long double elements =
                       static_cast<long double>(run.repetitions) * Layout::size(size);
                   cycles.push_back(run.results.cycles[sum][style][size] / elements);
@@ -118,9 +124,6 @@ public:
          addPaired(runs, ratio);
       for (const Ratio& ratio : costs)
          addPaired(runs, ratio);
-      for (const Readings& run : runs)
-         if (run.digits > 0 && (inputDigits == 0 || run.digits < inputDigits))
-            inputDigits = run.digits;
       makeContext(runs, date);
       checkRuns(runs);
       for (const Context::Note& note : notes)
@@ -176,14 +179,13 @@ public:
    // run's geometric mean of its 12 ratios.
    const PairedRatio& overall(const Ratio& ratio) const { return find(ratio).overall; }
 
-   // The significant digits that the readings carry: 2 when some run comes
-   // from a report of the benchmark, otherwise `fullDigits` (saved readings
-   // are exact). No figure of the summary is given to more.
-   static constexpr int fullDigits = 6;
-   int digits() const { return inputDigits == 0 ? fullDigits : inputDigits; }
+   // The significant digits that the readings carry (Precision); no figure
+   // of the summary is given to more.
+   static constexpr int fullDigits = Precision::fullDigits;
+   int digits() const { return precision.digits(); }
    // A figure of the summary at the precision of its input (at most `most`).
    std::string number(long double value, int most = fullDigits) const {
-      return Format::number(value, std::min(most, digits()));
+      return precision.number(value, most);
    }
 
    // processor, compiler, flags, label, host, binary, source, runs,
@@ -333,14 +335,21 @@ private:
       addDistinct("taken", runs, [](const Readings& run) { return run.taken; });
       fields.push_back({"date", date, Field::Text});
 
-      // The rate of the time-stamp counter: all cycles over all CPU time.
+      // The rate of the time-stamp counter: the cycles over the CPU time of
+      // the readings whose CPU time is fine enough. A CPU time of 0 or 1 tick
+      // for millions of cycles would make it anything; so would a reading of
+      // no cycles, a broken timer.
       long double cycles = 0, seconds = 0;
       for (const Readings& run : runs)
          for (int sum = 0; sum < Layout::sumCount; ++sum)
             for (int style = 0; style < Layout::styleCount; ++style)
                for (int size = 0; size < Layout::sizeCount; ++size) {
-                  cycles += run.results.cycles[sum][style][size];
-                  seconds += run.results.cpuTime[sum][style][size];
+                  const long double c = run.results.cycles[sum][style][size];
+                  const long double s = run.results.cpuTime[sum][style][size];
+                  if (!fine(s) || !std::isfinite(s) || !(c > 0) || !std::isfinite(c))
+                     continue;
+                  cycles += c;
+                  seconds += s;
                }
       if (seconds > 0)
          fields.push_back({"tsc_ghz", number(cycles / seconds / 1e9L, 4), Field::Number});
@@ -397,7 +406,7 @@ private:
    std::size_t runs;
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
    std::vector<Paired> paired;
-   int inputDigits = 0; // 0: full precision
+   Precision precision;
    std::vector<Field> fields;
    std::string fewRuns, noisyCells;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <sstream>
 #include <string>
@@ -55,6 +56,20 @@ public:
       std::ostringstream text;
       printReport(text, results);
       return text.str();
+   }
+
+   // The significant digits of a figure as %g writes it: "0.0012" has 2,
+   // "1.5e+06" 2, "123.25" 5.
+   static std::size_t significantDigits(const std::string& figure) {
+      std::size_t digits = 0;
+      bool leading = true;
+      for (const char c : figure.substr(0, figure.find('e'))) {
+         if (!std::isdigit(static_cast<unsigned char>(c)))
+            continue;
+         leading = leading && c == '0';
+         digits += leading ? 0 : 1;
+      }
+      return digits;
    }
 
    // How many times `what` stands in `text`, overlaps included.

@@ -20,12 +20,9 @@ checks() { # checks FILE INTERVALS COLOURS: the page's checks, with or without i
 const intervals = $2, colours = $3;
 EOF
   cat >> "$1" <<'EOF'
-const panels = svg.querySelectorAll("g.panel");
-check(panels.length === 2, "two panels of cycles, found " + panels.length);
-for (const panel of panels) {
+for (const panel of panelsOf("g.panel", 2, "panels of cycles")) {
   const name = panel.dataset.sum;
-  const area = panel.querySelector("rect.plot-area").getBBox();
-  check(area.width > 100 && area.height > 100, name + ": a plot area");
+  const area = plotArea(panel, name);
   const medians = panel.querySelectorAll("polyline.median");
   const bands = panel.querySelectorAll("path.band");
   check(medians.length === 3, name + ": three median lines, found " + medians.length);
@@ -60,12 +57,8 @@ check(costs.map(c => c.dataset.ratio).join(", ") === "dynamic vectors / pure c, 
       "the panels of the two ratios to pure c, found " + costs.map(c => c.dataset.ratio).join(", "));
 for (const panel of costs) {
   const name = panel.dataset.ratio;
-  const area = panel.querySelector("rect.plot-area").getBBox();
-  check(area.width > 100 && area.height > 100, name + ": a plot area");
-  const unity = panel.querySelector("line.unity");
-  check(unity !== null, name + ": a line at 1");
-  const one = unity ? unity.getBBox() : area;
-  check(one.width > 0.95 * area.width && inside(one, area), name + ": the line at 1 spans the plot area");
+  const area = plotArea(panel, name);
+  const one = lineAtOne(panel, name, area);
   const points = [...panel.querySelectorAll("circle.cost")];
   check(points.length === 12, name + ": 12 ratios, found " + points.length);
   check(new Set(points.map(p => Math.round(p.cx.baseVal.value))).size === 12,

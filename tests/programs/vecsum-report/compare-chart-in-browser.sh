@@ -19,16 +19,10 @@ trap 'rm -rf "$scratch"' EXIT
 checks() { # checks FILE WIDENED: the page's checks; WIDENED: whether the band is widened (null: either)
   echo "const widened = $2;" > "$1"
   cat >> "$1" <<'EOF'
-const panels = svg.querySelectorAll("g.panel");
-check(panels.length === 2, "two panels, found " + panels.length);
-for (const panel of panels) {
+for (const panel of panelsOf("g.panel", 2, "panels")) {
   const name = panel.dataset.sum;
-  const area = panel.querySelector("rect.plot-area").getBBox();
-  check(area.width > 100 && area.height > 100, name + ": a plot area");
-  const unity = panel.querySelector("line.unity");
-  check(unity !== null, name + ": a line at 1");
-  const one = unity ? unity.getBBox() : area;
-  check(one.width > 0.95 * area.width && inside(one, area), name + ": the line at 1 spans the plot area");
+  const area = plotArea(panel, name);
+  const one = lineAtOne(panel, name, area);
   // The band of the threshold: around the line at 1, and high enough to be seen.
   const band = panel.querySelector("rect.threshold");
   check(band !== null, name + ": a band of the threshold");

@@ -885,6 +885,162 @@ TEST(VecsumCompareProgram, MarkdownGivesTheAnswerFirstThenATableOfTheCells) {
    EXPECT_EQ(both.err, "vecsum-report compare: choose one of --json and --markdown; try --help\n");
 }
 
+// Six runs whose cycles per element are `first`, `first` + 0.1, ... + 0.5
+// (times style + 1, times 10 for 10 vectors) at a million repetitions, of no
+// known origin: as saved readings, exact, or as reports of the benchmark,
+// which print two digits. Their medians (of 1.1 to 1.6: 1.35), ratios and
+// bounds have more digits than two.
+std::string sixRuns(double first, bool report) {
+   std::vector<Readings> runs(6);
+   std::string reports;
+   for (std::size_t r = 0; r < runs.size(); ++r) {
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const long double perElement =
+                   (first + 0.1L * r) * (style + 1) * (sum == 0 ? 1 : 10);
+               const long double cycles = perElement * 1e6L * Layout::size(size);
+               runs[r].results.cycles[sum][style][size] = std::round(cycles);
+               runs[r].results.cpuTime[sum][style][size] = cycles / 2e9L;
+            }
+      reports += Samples::report(runs[r].results);
+   }
+   if (report)
+      return reports;
+   std::ostringstream saved;
+   SavedReadings::write(saved, runs);
+   return saved.str();
+}
+
+TEST(VecsumCompareProgram, FiguresCarryNoMoreDigitsThanTheReadingsOfEitherSide) {
+   ScratchDirectory scratch;
+   scratch.write("base-saved.txt", sixRuns(1.1, false));
+   scratch.write("new-saved.txt", sixRuns(1.7, false));
+   scratch.write("base-report.txt", sixRuns(1.1, true));
+   scratch.write("new-report.txt", sixRuns(1.7, true));
+   struct Case {
+      const char* base;
+      const char* fresh;
+      std::size_t digits; // the most of any figure from the cycles
+   };
+   const Case cases[] = {
+       {"base-saved.txt", "new-saved.txt", 6},
+       {"base-report.txt", "new-report.txt", 2},
+       // One side of two digits is enough: a ratio is known no better.
+       {"base-saved.txt", "new-report.txt", 2},
+       {"base-report.txt", "new-saved.txt", 2},
+   };
+   // The columns of the table that come from the cycles; p_value comes from
+   // the ranks and keeps its digits.
+   const std::vector<std::string> figures = {"base_median",   "new_median", "ratio",
+                                             "ratio_low",     "ratio_high", "base_noise_pct",
+                                             "new_noise_pct", "gate_low",   "detectable_pct"};
+   for (const Case& c : cases) {
+      const std::string what = std::string(c.base) + " against " + c.fresh;
+      const ProgramRun tsv({VECSUM_REPORT, "compare", c.base, c.fresh}, "", scratch.path());
+      ASSERT_EQ(tsv.status, 0) << what << ": " << tsv.err;
+      const std::vector<std::string> table = Samples::rows(tsv.out);
+      ASSERT_EQ(table.size(), 38u) << what;
+      const std::vector<std::string> header = Samples::fields(table[0]);
+      std::size_t most = 0;
+      for (std::size_t r = 1; r < table.size(); ++r) {
+         const std::vector<std::string> cells = Samples::fields(table[r]);
+         ASSERT_EQ(cells.size(), header.size()) << what << ": " << table[r];
+         for (std::size_t column = 0; column < header.size(); ++column) {
+            if (std::find(figures.begin(), figures.end(), header[column]) == figures.end() ||
+                cells[column] == "NA")
+               continue;
+            const std::size_t digits = Samples::significantDigits(cells[column]);
+            EXPECT_LE(digits, c.digits) << what << ": " << header[column] << " " << cells[column];
+            most = std::max(most, digits);
+         }
+      }
+      // The figures have the digits to lose: all of them are shown where
+      // the readings carry them.
+      EXPECT_EQ(most, c.digits) << what;
+
+      // JSON gives the figures of the table, to as many digits.
+      const ProgramRun json({VECSUM_REPORT, "compare", "--json", c.base, c.fresh}, "",
+                            scratch.path());
+      ASSERT_EQ(json.status, 0) << what << ": " << json.err;
+      const Json document = Json::parse(json.out);
+      for (std::size_t r = 1; r < table.size(); ++r) {
+         const std::vector<std::string> cells = Samples::fields(table[r]);
+         const Json& row = r < 37 ? document["cells"][r - 1] : document["geometric_mean"];
+         for (std::size_t column = 0; column < header.size(); ++column) {
+            if (std::find(figures.begin(), figures.end(), header[column]) == figures.end() ||
+                cells[column] == "NA")
+               continue;
+            // The figure of the table (which gives the noise and what is
+            // detectable to three digits), and no more digits than it has.
+            const double value = row[header[column]].number;
+            EXPECT_NEAR(value, std::stod(cells[column]), 5e-3 * std::fabs(value))
+                << what << ": " << header[column] << " of row " << r;
+            EXPECT_EQ(std::stod(Format::number(value, static_cast<int>(c.digits))), value)
+                << what << ": " << header[column] << " of row " << r;
+         }
+      }
+
+      // Markdown: three digits at the most, fewer where the readings carry
+      // fewer, in the medians, the ratio and its interval.
+      const ProgramRun markdown({VECSUM_REPORT, "compare", "--markdown", c.base, c.fresh}, "",
+                                scratch.path());
+      ASSERT_EQ(markdown.status, 0) << what << ": " << markdown.err;
+      const std::size_t shown = std::min<std::size_t>(3, c.digits);
+      std::size_t mostShown = 0, rows = 0;
+      for (const std::string& line : Samples::lines(markdown.out)) {
+         if (line.rfind("| ", 0) != 0 || line.rfind("| cell |", 0) == 0)
+            continue;
+         ++rows;
+         std::vector<std::string> columns;
+         std::istringstream in(line);
+         for (std::string column; std::getline(in, column, '|');)
+            columns.push_back(column);
+         ASSERT_GE(columns.size(), 5u) << line;
+         for (std::size_t column = 2; column <= 4; ++column) {
+            std::istringstream numbers(columns[column]);
+            for (std::string figure; numbers >> figure;) {
+               figure.erase(
+                   std::remove_if(figure.begin(), figure.end(),
+                                  [](char ch) { return ch == '[' || ch == ']' || ch == ','; }),
+                   figure.end());
+               const std::size_t digits = Samples::significantDigits(figure);
+               EXPECT_LE(digits, shown) << what << ": " << line;
+               mostShown = std::max(mostShown, digits);
+            }
+         }
+      }
+      EXPECT_EQ(rows, 37u) << what;
+      EXPECT_EQ(mostShown, shown) << what;
+      const std::string headline = Samples::lines(markdown.out).front();
+      const std::string mean = headline.substr(headline.find("geometric mean ") + 15);
+      EXPECT_LE(Samples::significantDigits(mean.substr(0, mean.find(' '))), shown) << headline;
+
+      // The chart names each ratio and its interval to four digits at most.
+      const ProgramRun chart({VECSUM_REPORT, "compare", "--svg", "chart.svg", c.base, c.fresh}, "",
+                             scratch.path());
+      ASSERT_EQ(chart.status, 0) << what << ": " << chart.err;
+      const std::string svg = scratch.read("chart.svg");
+      // Each title: "...: ratio R (LOW to HIGH), p ...".
+      const std::string mark = ": ratio ";
+      std::size_t titles = 0, mostDrawn = 0;
+      for (std::size_t at = svg.find(mark); at != std::string::npos;
+           at = svg.find(mark, at + 1), ++titles) {
+         std::istringstream title(svg.substr(at + mark.size(), svg.find(')', at) - at));
+         std::string ratio, low, to, high;
+         title >> ratio >> low >> to >> high;
+         EXPECT_EQ(to, "to") << what << ": " << title.str();
+         for (const std::string& figure : {ratio, low.substr(1), high.substr(0, high.find(')'))}) {
+            const std::size_t digits = Samples::significantDigits(figure);
+            EXPECT_LE(digits, std::min<std::size_t>(4, c.digits)) << what << ": " << title.str();
+            mostDrawn = std::max(mostDrawn, digits);
+         }
+      }
+      EXPECT_EQ(titles, 36u) << what;
+      EXPECT_EQ(mostDrawn, std::min<std::size_t>(4, c.digits)) << what;
+   }
+}
+
 TEST(VecsumCompareProgram, TheGateExitsFourWhereItCannotJudge) {
    ScratchDirectory scratch;
    Draws draws(59);

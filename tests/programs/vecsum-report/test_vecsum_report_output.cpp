@@ -2,6 +2,7 @@
 // saved readings of its own runs and the chart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -261,20 +262,6 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
                       document["cells"][i][measure][statistic].number);
 }
 
-// The significant digits of a figure as %g writes it: "0.0012" has 2,
-// "1.5e+06" 2, "123.25" 5.
-std::size_t significantDigits(const std::string& figure) {
-   std::size_t digits = 0;
-   bool leading = true;
-   for (const char c : figure.substr(0, figure.find('e'))) {
-      if (!std::isdigit(static_cast<unsigned char>(c)))
-         continue;
-      leading = leading && c == '0';
-      digits += leading ? 0 : 1;
-   }
-   return digits;
-}
-
 TEST(VecsumReportOutput, FiguresCarryNoMoreDigitsThanTheReadings) {
    // Two reports whose medians, means of two readings, have three digits:
    // (1.1 + 1.2) / 2 million cycles and (0.55 + 0.65) / 2 seconds.
@@ -295,10 +282,10 @@ TEST(VecsumReportOutput, FiguresCarryNoMoreDigitsThanTheReadings) {
       for (std::size_t c = 4; c < cells.size(); ++c) {
          if (cells[c] == "NA" || cells[c] == "yes" || cells[c] == "no")
             continue;
-         EXPECT_LE(significantDigits(cells[c]), 2u) << rows[r] << " column " << c;
+         EXPECT_LE(Samples::significantDigits(cells[c]), 2u) << rows[r] << " column " << c;
       }
    }
-   EXPECT_LE(significantDigits(Samples::contextValue(reports.out, "tsc_ghz")), 2u);
+   EXPECT_LE(Samples::significantDigits(Samples::contextValue(reports.out, "tsc_ghz")), 2u);
 
    // Saved readings are exact: their figures have all six digits.
    const ProgramRun saved({VECSUM_REPORT}, threeRuns());
@@ -335,6 +322,72 @@ TEST(VecsumReportOutput, CpuTimesBelowTheClocksTickAreFlaggedAndLeftOut) {
             // Cycles are counted finely enough, whatever the CPU time.
             EXPECT_NE(cells[4], "NA");
          }
+}
+
+TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
+   // Two runs of 5 million cycles in every cell, each in one tick of the
+   // CPU-time clock (1 us): far too coarse to give the counter's rate, which
+   // over all of them would be 5000 GHz.
+   std::vector<Readings> runs(2, Samples::perElement(1000, 1, 0.5));
+   runs[1].taken = "2024-01-02T03:04:06Z";
+   for (Readings& run : runs)
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               run.results.cycles[sum][style][size] = 5e6L;
+               run.results.cpuTime[sum][style][size] = 1e-6L;
+            }
+   std::ostringstream saved;
+   SavedReadings::write(saved, runs);
+
+   const ProgramRun tsv({VECSUM_REPORT}, saved.str());
+   ASSERT_EQ(tsv.status, 0) << tsv.err;
+   EXPECT_EQ(Samples::contextValue(tsv.out, "tsc_ghz"), "unknown");
+
+   const ProgramRun json({VECSUM_REPORT, "--json"}, saved.str());
+   ASSERT_EQ(json.status, 0) << json.err;
+   EXPECT_EQ(Json::parse(json.out)["context"]["tsc_ghz"].type, Json::Null);
+
+   const ProgramRun markdown({VECSUM_REPORT, "--markdown"}, saved.str());
+   ASSERT_EQ(markdown.status, 0) << markdown.err;
+   EXPECT_NE(markdown.out.find("\n- tsc_ghz: unknown\n"), std::string::npos) << markdown.out;
+
+   // Google Benchmark's format: no rate in the context, and real time the
+   // CPU time, as the context says.
+   const ProgramRun gbench({VECSUM_REPORT, "--gbench-json"}, saved.str());
+   ASSERT_EQ(gbench.status, 0) << gbench.err;
+   const Json document = Json::parse(gbench.out);
+   const std::vector<std::string> keys = document["context"].keys();
+   EXPECT_EQ(std::count(keys.begin(), keys.end(), "mhz_per_cpu"), 0);
+   EXPECT_EQ(document["context"]["tsc_ghz"].string, "unknown");
+   EXPECT_EQ(document["context"]["real_time"].string,
+             "CPU time: the rate of the time-stamp counter is not known");
+   for (const Json& entry : document["benchmarks"].items)
+      EXPECT_EQ(entry["real_time"].number, entry["cpu_time"].number) << entry["name"].string;
+
+   // The chart says the rate is not known, not "unknown GHz".
+   const Summary summary(runs, "2024-05-06T07:08:09Z");
+   std::ostringstream chart;
+   SvgChart::write(chart, summary);
+   EXPECT_NE(chart.str().find("time-stamp counter rate unknown \xc2\xb7 taken"), std::string::npos);
+   EXPECT_EQ(chart.str().find("GHz"), std::string::npos);
+
+   // Where one cell of each run is fine enough, its readings give the rate:
+   // 3e5 cycles in 100 us, 3 GHz.
+   for (Readings& run : runs) {
+      run.results.cycles[1][PureC][5] = 3e5L;
+      run.results.cpuTime[1][PureC][5] = 100e-6L;
+   }
+   std::ostringstream fine;
+   SavedReadings::write(fine, runs);
+   const ProgramRun rated({VECSUM_REPORT, "--gbench-json"}, fine.str());
+   ASSERT_EQ(rated.status, 0) << rated.err;
+   const Json withRate = Json::parse(rated.out);
+   EXPECT_EQ(withRate["context"]["mhz_per_cpu"].number, 3000);
+   EXPECT_EQ(withRate["context"]["real_time"].string, "time-stamp-counter cycles at 3 GHz");
+   std::ostringstream ratedChart;
+   SvgChart::write(ratedChart, Summary(runs, ""));
+   EXPECT_NE(ratedChart.str().find("time-stamp counter 3 GHz \xc2\xb7 taken"), std::string::npos);
 }
 
 TEST(VecsumReportOutput, MarkdownGivesTheCostOfEachStyleFirstThenATableOfTheCells) {

@@ -153,4 +153,64 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    EXPECT_EQ(unknown.contextValue("taken"), "unknown");
 }
 
+TEST(VecsumReportStatistics, TheCounterRateComesOnlyFromCpuTimesFineEnoughToCount) {
+   // One run whose 36 cells all read `cycles` in `seconds`; then the cells of
+   // `changes` read their own. A CPU time under 100 ticks of the 1 us clock
+   // is too coarse for the rate as for the figures per element (cpu_coarse),
+   // and a reading of no cycles is a broken timer: neither counts.
+   struct Change {
+      int sum, style, size;
+      long double cycles, seconds;
+   };
+   struct Case {
+      const char* name;
+      long double cycles, seconds;
+      std::vector<Change> changes;
+      const char* rate; // null: not known
+   };
+   const Case cases[] = {
+       {"every CPU time one tick", 5e6L, 1e-6L, {}, nullptr},
+       {"every CPU time 0", 5e6L, 0, {}, nullptr},
+       {"every CPU time 99 ticks", 5e6L, 99e-6L, {}, nullptr},
+       {"one cell of exactly 100 ticks", 5e6L, 1e-6L, {{1, PureC, 5, 3e5L, 100e-6L}}, "3"},
+       {"two cells fine enough, one of them of no cycles",
+        5e6L,
+        1e-6L,
+        {{0, DynamicVectors, 2, 9e5L, 300e-6L}, {1, OverloadedOps, 4, 0, 1}},
+        "3"},
+       {"one coarse cell among fine ones", 2.5e9L, 1, {{0, PureC, 0, 1e12L, 0}}, "2.5"},
+       {"one cell of 99 ticks among fine ones", 2.5e9L, 1, {{1, PureC, 0, 1e12L, 99e-6L}}, "2.5"},
+   };
+   for (const Case& c : cases) {
+      Readings run;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               run.results.cycles[sum][style][size] = c.cycles;
+               run.results.cpuTime[sum][style][size] = c.seconds;
+            }
+      for (const Change& change : c.changes) {
+         run.results.cycles[change.sum][change.style][change.size] = change.cycles;
+         run.results.cpuTime[change.sum][change.style][change.size] = change.seconds;
+      }
+      const Summary summary({run}, "");
+      bool found = false;
+      for (const Summary::Field& field : summary.context())
+         if (field.key == "tsc_ghz") {
+            found = true;
+            EXPECT_EQ(field.kind, c.rate ? Summary::Field::Number : Summary::Field::Missing)
+                << c.name << ": " << field.value;
+         }
+      EXPECT_TRUE(found) << c.name;
+      EXPECT_EQ(summary.contextValue("tsc_ghz"), c.rate ? c.rate : "unknown") << c.name;
+      // The cells left out of the rate are those flagged too coarse.
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size)
+               EXPECT_EQ(summary.cell(sum, style, size).coarse,
+                         run.results.cpuTime[sum][style][size] < 100e-6L)
+                   << c.name << ": cell " << sum << ' ' << style << ' ' << size;
+   }
+}
+
 } // namespace

@@ -1,0 +1,35 @@
+# Runs tools/peers-matrix for the default and the plain x86-64 build with g++,
+# with a few trials, only to check that the script builds and runs each one
+# and prints its line: figures from so few trials mean nothing, and no timing
+# is checked. Where the peer libraries are missing (vecsum-peers not built in
+# the build folder given as the first argument), says so and passes.
+set -euo pipefail
+build="${1:-build}"
+if ! grep -qx 'ZKR_PEERS_FOUND:INTERNAL=TRUE' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "note: the peer libraries were not found; tools/peers-matrix not run"
+  exit 0
+fi
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+last=$(($(nproc) - 1))
+status=0
+output="$(tools/peers-matrix --compilers g++ --builds default,baseline --trials 3 --rounds 1 \
+  --build-cores "0-$last" --cores "$last" --jobs "${ZKR_JOBS:-$(nproc)}" \
+  --dir "$scratch/matrix" 2> "$scratch/stderr")" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "tools/peers-matrix: exit status $status" >&2
+  cat "$scratch/stderr" "$scratch"/matrix/*.log >&2 2> /dev/null || true
+  exit 1
+fi
+for build in default baseline; do
+  if ! grep -Eq "^g\+\+ +$build +.*\[(AVX2|SSE2)\] ZKR / best other [0-9.]+ .*at size 10\.$" <<< "$output"; then
+    echo "tools/peers-matrix printed no line for g++ $build:" >&2
+    echo "$output" >&2
+    exit 1
+  fi
+done
+if ! grep -q '^# processor: ' <<< "$output" || [ ! -s "$scratch/matrix/matrix.txt" ]; then
+  echo "tools/peers-matrix: no header or no matrix.txt" >&2
+  exit 1
+fi
+echo "tools/peers-matrix --builds default,baseline --trials 3: both builds built, ran and computed right"

@@ -15,8 +15,6 @@
 
 #include <unistd.h>
 
-#include "programs/common/Interruption.h"
-#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/compare/CompareCommand.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
@@ -32,6 +30,8 @@
 #include "programs/vecsum-report/runs/SaveFile.h"
 #include "programs/vecsum-report/summary/Options.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "programs/vecsum-report/system/Interruption.h"
+#include "programs/vecsum-report/system/OutputFile.h"
 
 namespace {
 

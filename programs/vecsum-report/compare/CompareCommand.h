@@ -11,7 +11,6 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
-#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
 #include "programs/vecsum-report/compare/CompareOptions.h"
 #include "programs/vecsum-report/compare/CompareWriter.h"
@@ -22,6 +21,7 @@
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/MannWhitney.h"
-#include "programs/common/statistics/RunChecks.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Options.h"
 
 namespace vecsum {

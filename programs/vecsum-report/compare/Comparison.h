@@ -9,10 +9,10 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/MannWhitney.h"
-#include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {

@@ -8,9 +8,9 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/SignedRank.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/statistics/SignedRank.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 

@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "programs/common/Interruption.h"
-#include "programs/common/Stopwatch.h"
+#include "programs/vecsum-report/system/Interruption.h"
+#include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
 namespace {

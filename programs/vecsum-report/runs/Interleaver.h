@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "programs/common/Format.h"
-#include "programs/common/Interruption.h"
-#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
@@ -19,6 +17,8 @@
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Progress.h"
 #include "programs/vecsum-report/runs/SaveFile.h"
+#include "programs/vecsum-report/system/Interruption.h"
+#include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
 namespace {

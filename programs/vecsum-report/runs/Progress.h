@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "programs/common/Stopwatch.h"
+#include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "programs/common/Format.h"
-#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/RunChecks.h"
-#include "programs/common/statistics/SignedRank.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
+#include "programs/vecsum-report/statistics/SignedRank.h"
 #include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "programs/common/statistics/Normal.h"
+#include "programs/vecsum-report/statistics/Normal.h"
 
 namespace vecsum {
 namespace {

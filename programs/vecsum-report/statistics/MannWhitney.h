@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "programs/common/statistics/Normal.h"
+#include "programs/vecsum-report/statistics/Normal.h"
 
 namespace vecsum {
 namespace {

@@ -14,7 +14,6 @@
 #include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
-namespace {
 
 // A comparison as an SVG chart: the ratio NEW / BASE of every cell with its
 // interval, around a line at 1 and the band of the noise threshold, on a
@@ -163,5 +162,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -24,7 +24,6 @@
 #include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
-namespace {
 
 // `vecsum-report compare`: reads or takes the runs of BASE and NEW, refuses
 // unlike runs, compares them and writes the comparison.
@@ -304,5 +303,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

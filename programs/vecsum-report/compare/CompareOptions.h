@@ -14,7 +14,6 @@
 #include "programs/vecsum-report/summary/Options.h"
 
 namespace vecsum {
-namespace {
 
 // The command line of `vecsum-report compare`.
 class CompareOptions {
@@ -176,5 +175,4 @@ public:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -12,7 +12,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // A comparison as tab-separated values (the context as comment lines "# key:
 // value", a header row, one row per cell and the geometric mean row) or as one
@@ -146,5 +145,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

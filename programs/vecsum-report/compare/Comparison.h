@@ -16,7 +16,6 @@
 #include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
-namespace {
 
 // Two sets of runs, BASE and NEW, compared cell by cell: is NEW slower or
 // faster, by how much, and can the difference be told from the noise?
@@ -565,5 +564,4 @@ private:
    std::shared_ptr<const Comparison> without;
 };
 
-} // namespace
 } // namespace vecsum

@@ -6,7 +6,6 @@
 #include "programs/common/Layout.h"
 
 namespace vecsum {
-namespace {
 
 // The 72 readings of one run of the benchmark, the repetition count behind
 // each of them and where they come from. A text that is empty (a size that is
@@ -77,5 +76,4 @@ struct Readings {
    }
 };
 
-} // namespace
 } // namespace vecsum

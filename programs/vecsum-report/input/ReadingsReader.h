@@ -25,7 +25,6 @@
 #include "programs/vecsum-report/input/SavedReadings.h"
 
 namespace vecsum {
-namespace {
 
 // Reads runs from text that is a sequence of whole documents, each either a
 // complete report of vecsum-bench (four tables, 25 lines) or a block of saved
@@ -497,5 +496,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

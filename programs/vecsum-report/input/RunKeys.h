@@ -10,7 +10,6 @@
 #include "programs/vecsum-report/input/Readings.h"
 
 namespace vecsum {
-namespace {
 
 // What makes two runs alike enough to pool or to compare.
 //
@@ -229,5 +228,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

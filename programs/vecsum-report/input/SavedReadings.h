@@ -11,7 +11,6 @@
 #include "programs/vecsum-report/input/Readings.h"
 
 namespace vecsum {
-namespace {
 
 // The file that --save writes: readings at full precision, with where they
 // come from, in lines of tab-separated fields.
@@ -140,5 +139,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -11,7 +11,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // The summary as one JSON document:
 //   {"context": {"processor": ..., "runs": 5, ..., "tsc_ghz": 2.6},
@@ -142,5 +141,4 @@ public:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -15,7 +15,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // The summary or a comparison as GitHub-flavoured Markdown, to be pasted into
 // a review: the answer in one line first, then one table row per cell, then
@@ -223,5 +222,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -13,7 +13,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // The summary as an SVG chart in two rows. Above, what abstraction costs:
 // the ratios "dynamic vectors" / "pure c" and "overloaded ops." / "pure c" of
@@ -277,5 +276,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -11,7 +11,6 @@
 #include "programs/common/Layout.h"
 
 namespace vecsum {
-namespace {
 
 // What the charts of vecsum-report share: the page with its two panels, one
 // per sum, the colours of the styles, the axes, and the writing of text and
@@ -175,5 +174,4 @@ protected:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -7,7 +7,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // The summary as tab-separated values: the context as comment lines "# key:
 // value", then a header row and one row per cell (sum, style, size), sums and
@@ -71,5 +70,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -18,7 +18,6 @@
 #include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
-namespace {
 
 // One run of another program to its end, started directly (fork and exec, the
 // path as given, no shell) in a process group of its own: its standard input
@@ -292,5 +291,4 @@ private:
    std::string failure;
 };
 
-} // namespace
 } // namespace vecsum

@@ -33,7 +33,6 @@ namespace vecsum {
 // version changes.
 const char* sourceVersion();
 
-namespace {
 
 // Where this process runs and how it was built.
 class Context {
@@ -312,5 +311,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

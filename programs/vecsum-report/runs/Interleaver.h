@@ -21,7 +21,6 @@
 #include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
-namespace {
 
 // Runs of two builds of vecsum-report taken in turn, one run at a time, in
 // the order A B B A A B B A ...: whatever drifts on the machine (the clock,
@@ -293,5 +292,4 @@ private:
    bool unlike = false;
 };
 
-} // namespace
 } // namespace vecsum

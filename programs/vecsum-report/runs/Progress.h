@@ -8,7 +8,6 @@
 #include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
-namespace {
 
 // The progress of a series of runs on standard error: which run, the time
 // elapsed and an estimate of the time left, at the start of every run.
@@ -68,5 +67,4 @@ private:
    Stopwatch started;
 };
 
-} // namespace
 } // namespace vecsum

@@ -13,7 +13,6 @@
 #include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
-namespace {
 
 // The destination of --save (and --save-base, --save-new): never replaced
 // by mistake. An existing regular file that holds saved readings gets the
@@ -76,5 +75,4 @@ public:
    }
 };
 
-} // namespace
 } // namespace vecsum

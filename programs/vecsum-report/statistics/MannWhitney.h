@@ -11,7 +11,6 @@
 #include "programs/vecsum-report/statistics/Normal.h"
 
 namespace vecsum {
-namespace {
 
 // Two independent samples compared by ranks: the Mann–Whitney test of
 // whether the second tends to lie above or below the first, and the
@@ -307,5 +306,4 @@ private:
    bool reach = false;
 };
 
-} // namespace
 } // namespace vecsum

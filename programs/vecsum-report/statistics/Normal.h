@@ -3,7 +3,6 @@
 #include <cmath>
 
 namespace vecsum {
-namespace {
 
 // The standard normal distribution: what the rank tests fall back on when
 // their samples are too large, or too tied, to count every arrangement.
@@ -30,5 +29,4 @@ public:
    }
 };
 
-} // namespace
 } // namespace vecsum

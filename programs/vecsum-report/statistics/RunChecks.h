@@ -9,7 +9,6 @@
 #include "programs/vecsum-report/statistics/Normal.h"
 
 namespace vecsum {
-namespace {
 
 // Questions about whole runs rather than cells: is one run off in every cell
 // at once (a busy moment of the machine, a slower frequency), and do the runs
@@ -145,5 +144,4 @@ public:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -9,7 +9,6 @@
 #include "programs/vecsum-report/statistics/Normal.h"
 
 namespace vecsum {
-namespace {
 
 // The centre of one sample of differences (paired readings: two styles in the
 // same run): the Hodges–Lehmann estimate, the median of the n(n + 1) / 2
@@ -107,5 +106,4 @@ private:
    double highBound = std::numeric_limits<double>::quiet_NaN();
 };
 
-} // namespace
 } // namespace vecsum

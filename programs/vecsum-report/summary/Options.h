@@ -9,7 +9,6 @@
 #include "programs/vecsum-report/input/RunKeys.h"
 
 namespace vecsum {
-namespace {
 
 // The command line of vecsum-report.
 class Options {
@@ -121,5 +120,4 @@ public:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -18,7 +18,6 @@
 #include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
-namespace {
 
 // What the readings of several runs say, cell by cell, and the context they
 // were taken in. Every figure is per element: a reading divided by the
@@ -411,5 +410,4 @@ private:
    std::string fewRuns, noisyCells;
 };
 
-} // namespace
 } // namespace vecsum

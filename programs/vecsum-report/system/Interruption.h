@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 namespace vecsum {
-namespace {
 
 // Ctrl-C (SIGINT) and SIGTERM as a request to stop at the next point where
 // nothing finished is lost, instead of the end of the process. One policy
@@ -65,5 +64,4 @@ private:
    static inline volatile pid_t guarded = 0;
 };
 
-} // namespace
 } // namespace vecsum

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 namespace vecsum {
-namespace {
 
 // A file that a program writes its results to, opened before any of them
 // exist: a destination that cannot be made fails at once, before any work
@@ -328,5 +327,4 @@ private:
    std::string problem;
 };
 
-} // namespace
 } // namespace vecsum

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "programs/vecsum-report/compare/CompareCommand.h"
+#include "programs/vecsum-report/compare/CompareCommand.cpp"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"

@@ -1,11 +1,5 @@
-// vecsum-report: many runs of vecsum-bench in one summary. Reads reports of
-// vecsum-bench or saved readings (or takes runs of the benchmark itself), and
-// writes per cell the median, minimum and maximum of cycles and of CPU
-// nanoseconds per element, the ratios of the styles and the context, as
-// tab-separated values or JSON; optionally saves the readings and draws a
-// chart. Exit status 0; 1 when a file cannot be written; 2 for a wrong
-// command line or input, or a --save destination refused; 128 plus the
-// signal's number when SIGINT or SIGTERM ended --run early.
+#include "programs/vecsum-report/summary/SummaryCommand.h"
+
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -15,7 +9,6 @@
 
 #include <unistd.h>
 
-#include "programs/vecsum-report/compare/CompareCommand.cpp"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
@@ -33,9 +26,8 @@
 #include "programs/vecsum-report/system/Interruption.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
+namespace vecsum {
 namespace {
-
-using namespace vecsum;
 
 constexpr const char* program = "vecsum-report: ";
 
@@ -206,7 +198,9 @@ int readRuns(const Options& options) {
    return summarise(options, runs, chart);
 }
 
-int summaryMain(int argc, char** argv) {
+} // namespace
+
+int SummaryCommand::run(int argc, char** argv) {
    Options options;
    const int status = options.parse(argc, argv);
    if (status != CommandLine::proceed)
@@ -214,16 +208,4 @@ int summaryMain(int argc, char** argv) {
    return options.runs > 0 ? takeRuns(options) : readRuns(options);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-   // No file or pipe opened from here on takes the place of a closed
-   // standard stream.
-   OutputFile::reserveStandardDescriptors();
-   // Subcommands: `vecsum-report NAME ARGUMENTS...` hands the command line
-   // from NAME on (NAME in place of the program) to NAME's own function.
-   // Every other command line is the summary's.
-   if (argc > 1 && std::string(argv[1]) == "compare")
-      return CompareCommand::run(argc - 1, argv + 1);
-   return summaryMain(argc, argv);
-}
+} // namespace vecsum

@@ -12,12 +12,12 @@
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
+#include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 #include "programs/vecsum-report/compare/CompareOptions.h"
 #include "programs/vecsum-report/compare/CompareWriter.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
-#include "programs/vecsum-report/output/MarkdownWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -273,7 +273,7 @@ int CompareCommand::run(int argc, char** argv) {
    if (options.json)
       CompareWriter::json(text, comparison, fields, after);
    else if (options.markdown)
-      MarkdownWriter::comparison(text, comparison, fields, 1 - options.alpha, notes, after);
+      CompareMarkdownWriter::write(text, comparison, fields, 1 - options.alpha, notes, after);
    else
       CompareWriter::tsv(text, comparison, fields, after);
    OutputFile out = OutputFile::standardOutput();

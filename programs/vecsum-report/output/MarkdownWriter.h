@@ -8,7 +8,6 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
-#include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/statistics/SignedRank.h"
 #include "programs/vecsum-report/summary/Precision.h"
@@ -16,9 +15,10 @@
 
 namespace vecsum {
 
-// The summary or a comparison as GitHub-flavoured Markdown, to be pasted into
-// a review: the answer in one line first, then one table row per cell, then
-// the context and the warnings as a short list.
+// The summary as GitHub-flavoured Markdown, to be pasted into a review: the
+// answer in one line first, then one table row per cell, then the context and
+// the warnings as a short list; and the pieces of Markdown that compare's
+// writer shares.
 class MarkdownWriter {
 public:
    // The summary: what "dynamic vectors" and "overloaded ops." cost over
@@ -28,16 +28,6 @@ public:
    static void summary(std::ostream& out, const Summary& summary,
                        const std::vector<Context::Note>& notes = {});
 
-   // A comparison: the count of slower cells and the geometric mean first,
-   // then cell, base, new, ratio with interval and verdict per cell.
-   // `context`: the lines of the context; `notes`: what the machine did;
-   // `after`: what the comparison found beside the verdicts (the unsure
-   // rows, slow runs, drift), warnings where they are not "none".
-   static void comparison(std::ostream& out, const Comparison& comparison,
-                          const std::vector<Summary::Field>& context, double confidence,
-                          const std::vector<Context::Note>& notes = {},
-                          const std::vector<Summary::Field>& after = {});
-
    // "2 vectors, dynamic vectors, 510": a cell in a line of text.
    static std::string cellName(int sum, int style, int size);
 
@@ -45,23 +35,21 @@ public:
    // mark it up or end a cell escaped.
    static std::string text(const std::string& value);
 
-private:
    // "1.04 [1.02, 1.06]", or the ratio alone without an interval; "NA"
    // without a ratio. Three digits at most, fewer where the readings carry
    // fewer.
    static std::string interval(const Precision& precision, double ratio, double low, double high);
 
-   static std::string ratio(const Summary& summary, const Summary::PairedRatio& r);
-
-   static void row(std::ostream& out, const Precision& precision, const std::string& name,
-                   const Comparison::Row& row);
-
+   // The warnings of `notes`, one list item each.
    static void warnings(std::ostream& out, const std::vector<Context::Note>& notes);
 
    static std::string count(std::size_t n, const std::string& what);
 
    // At most eight names, then how many more.
    static std::string list(const std::vector<std::string>& names);
+
+private:
+   static std::string ratio(const Summary& summary, const Summary::PairedRatio& r);
 };
 
 } // namespace vecsum

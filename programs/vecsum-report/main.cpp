@@ -8,8 +8,8 @@
 // signal's number when SIGINT or SIGTERM ended --run early.
 #include <string>
 
-#include "programs/vecsum-report/compare/CompareCommand.h"
-#include "programs/vecsum-report/summary/SummaryCommand.h"
+#include "programs/vecsum-report/CompareCommand.h"
+#include "programs/vecsum-report/SummaryCommand.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
 int main(int argc, char** argv) {

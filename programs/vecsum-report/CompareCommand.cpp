@@ -1,4 +1,4 @@
-#include "programs/vecsum-report/compare/CompareCommand.h"
+#include "programs/vecsum-report/CompareCommand.h"
 
 #include <algorithm>
 #include <cstdlib>

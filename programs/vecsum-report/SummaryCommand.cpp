@@ -1,4 +1,4 @@
-#include "programs/vecsum-report/summary/SummaryCommand.h"
+#include "programs/vecsum-report/SummaryCommand.h"
 
 #include <algorithm>
 #include <iostream>

@@ -52,14 +52,9 @@ public:
    std::string read(const std::string& path, std::vector<Readings>& runs) const;
 
 private:
-   // The two halves of a report: a title line, then one table per sum.
-   struct Section {
-      const char* title;
-      long double (
-          BenchmarkResults::*table)[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
-   };
-   static constexpr Section sections[] = {{"CPU cycles", &BenchmarkResults::cycles},
-                                          {"CPU time", &BenchmarkResults::cpuTime}};
+   // The two halves of a report, as vecsum-bench writes them.
+   using Section = report::Section;
+   static constexpr const Section (&sections)[2] = report::sections;
 
    // The lines of one input, numbered from 1.
    class Lines {

@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/CompareCommand.h"
 
+#include "programs/common/Cell.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -62,14 +64,11 @@ std::vector<Summary::Field> warnings(const std::vector<Readings>& base,
                            std::to_string(needed) + " runs a side for a verdict",
                        Summary::Field::Text});
    int noisy = 0;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Comparison::Row& row = comparison.row(sum, style, size);
-            noisy += row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent
-                         ? 1
-                         : 0;
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Comparison::Row& row = comparison.row(sum, style, size);
+      noisy +=
+          row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent ? 1 : 0;
+   }
    if (noisy > 0)
       found.push_back({"warning_noisy",
                        std::to_string(noisy) + " of " + std::to_string(Comparison::cellCount) +

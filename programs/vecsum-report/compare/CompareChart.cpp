@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/compare/CompareChart.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 void CompareChart::write(std::ostream& out, const Comparison& comparison, const std::string& base,
@@ -33,14 +35,12 @@ CompareChart::Scale CompareChart::scale(const Comparison& comparison, double thr
       if (value > 0 && std::isfinite(value))
          farthest = std::max(farthest, std::fabs(std::log(value)));
    };
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Comparison::Row& row = comparison.row(sum, style, size);
-            widen(row.ratio);
-            widen(row.low);
-            widen(row.high);
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Comparison::Row& row = comparison.row(sum, style, size);
+      widen(row.ratio);
+      widen(row.low);
+      widen(row.high);
+   }
    const double reach = std::exp(farthest * 1.15);
    Scale result{1 / reach, reach, {}};
    result.ticks = ratioTicks(result);

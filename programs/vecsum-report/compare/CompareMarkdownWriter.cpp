@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 
+#include "programs/common/Cell.h"
+
 #include <cstddef>
 
 #include "programs/common/Format.h"
@@ -14,14 +16,12 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
                                   const std::vector<Summary::Field>& after) {
    std::size_t verdicts[4] = {0, 0, 0, 0};
    std::vector<std::string> noisy;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Comparison::Row& row = comparison.row(sum, style, size);
-            ++verdicts[row.verdict];
-            if (row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent)
-               noisy.push_back(MarkdownWriter::cellName(sum, style, size));
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Comparison::Row& row = comparison.row(sum, style, size);
+      ++verdicts[row.verdict];
+      if (row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent)
+         noisy.push_back(Cell{sum, style, size}.text());
+   }
    const Comparison::Row& mean = comparison.geometricMean();
    out << verdicts[Comparison::Slower] << " of " << Comparison::cellCount
        << " cells slower, geometric mean "
@@ -34,11 +34,9 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
    const std::string percent = Format::number(confidence * 100, 3) + "%";
    out << "| cell | base | new | ratio [" << percent << " interval] | verdict |\n"
        << "|:---|---:|---:|:---|:---|\n";
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size)
-            row(out, comparison.precision(), MarkdownWriter::cellName(sum, style, size),
-                comparison.row(sum, style, size));
+   for (const auto& [sum, style, size] : Cell::all())
+      row(out, comparison.precision(), Cell{sum, style, size}.text(),
+          comparison.row(sum, style, size));
    row(out, comparison.precision(), "geometric mean", mean);
    out << "\nbase and new: median CPU cycles per element; ratio: new / base.\n\n";
 

@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/compare/CompareWriter.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
@@ -11,14 +13,11 @@ void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
    for (const char* column : columns)
       out << (column == columns[0] ? "" : "\t") << column;
    out << '\n';
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t'
-                << Layout::size(size);
-            tsvFigures(out, comparison.precision(), comparison.row(sum, style, size),
-                       without(comparison, sum, style, size));
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t' << Layout::size(size);
+      tsvFigures(out, comparison.precision(), comparison.row(sum, style, size),
+                 without(comparison, sum, style, size));
+   }
    out << "all\tgeometric mean\tall";
    tsvFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
    for (const Summary::Field& field : after)
@@ -35,16 +34,14 @@ void CompareWriter::json(std::ostream& out, const Comparison& comparison,
    JsonWriter::context(out, all);
    out << ",\n  \"cells\": [";
    const char* separator = "\n";
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            out << separator << "    {\"vectors\": " << Layout::vectors[sum]
-                << ", \"style\": " << JsonWriter::string(Layout::styleName(style))
-                << ", \"size\": " << Layout::size(size);
-            jsonFigures(out, comparison.precision(), comparison.row(sum, style, size),
-                        without(comparison, sum, style, size));
-            separator = ",\n";
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      out << separator << "    {\"vectors\": " << Layout::vectors[sum]
+          << ", \"style\": " << JsonWriter::string(Layout::styleName(style))
+          << ", \"size\": " << Layout::size(size);
+      jsonFigures(out, comparison.precision(), comparison.row(sum, style, size),
+                  without(comparison, sum, style, size));
+      separator = ",\n";
+   }
    out << "\n  ],\n  \"geometric_mean\": {\"cells\": " << comparison.meanCells();
    jsonFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
    out << "\n}\n";

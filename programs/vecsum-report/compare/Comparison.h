@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
@@ -195,8 +196,7 @@ public:
 
    // "vectors 2, style pure c, size 515", "the geometric mean".
    static std::string cellName(int sum, int style, int size) {
-      return "vectors " + std::to_string(Layout::vectors[sum]) + ", style " +
-             Layout::styleName(style) + ", size " + std::to_string(Layout::size(size));
+      return vecsum::Cell{sum, style, size}.keyed();
    }
 
    // How many runs a side would decide the unsure rows: a line for under

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Layout.h"
 
 namespace vecsum {
@@ -66,12 +67,10 @@ struct Readings {
 
    // The same 72 readings, bit for bit.
    bool sameReadings(const Readings& other) const {
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               if (results.cycles[sum][style][size] != other.results.cycles[sum][style][size] ||
-                   results.cpuTime[sum][style][size] != other.results.cpuTime[sum][style][size])
-                  return false;
+      for (const auto& [sum, style, size] : Cell::all())
+         if (results.cycles[sum][style][size] != other.results.cycles[sum][style][size] ||
+             results.cpuTime[sum][style][size] != other.results.cpuTime[sum][style][size])
+            return false;
       return true;
    }
 };

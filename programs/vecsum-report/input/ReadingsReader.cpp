@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/input/ReadingsReader.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 std::optional<ParseError> ReadingsReader::read(std::istream& in, const std::string& name,
@@ -304,12 +306,10 @@ std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Re
    for (long number = 1; number <= count; ++number) {
       Readings run = origin;
       run.where = lines.here(1);
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               if (auto error = readSavedCell(lines, run, static_cast<std::size_t>(number), sum,
-                                              style, size))
-                  return error;
+      for (const auto& [sum, style, size] : Cell::all())
+         if (auto error =
+                 readSavedCell(lines, run, static_cast<std::size_t>(number), sum, style, size))
+            return error;
       block.push_back(run);
    }
    if (auto error =

@@ -1,10 +1,11 @@
 #include "programs/vecsum-report/input/SavedReadings.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 std::string SavedReadings::cellPrefix(std::size_t run, int sum, int style, int size) {
-   return std::to_string(run) + '\t' + std::to_string(Layout::vectors[sum]) + '\t' +
-          Layout::styleName(style) + '\t' + std::to_string(Layout::size(size)) + '\t';
+   return std::to_string(run) + '\t' + Cell{sum, style, size}.columns() + '\t';
 }
 
 void SavedReadings::write(std::ostream& out, const std::vector<Readings>& runs) {
@@ -53,12 +54,10 @@ void SavedReadings::writeBlock(std::ostream& out, const std::vector<Readings>& r
    out << columns << '\n';
    for (std::size_t run = first; run < last; ++run) {
       const BenchmarkResults& results = runs[run].results;
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               out << cellPrefix(run - first + 1, sum, style, size)
-                   << Format::exact(results.cycles[sum][style][size]) << '\t'
-                   << Format::exact(results.cpuTime[sum][style][size]) << '\n';
+      for (const auto& [sum, style, size] : Cell::all())
+         out << cellPrefix(run - first + 1, sum, style, size)
+             << Format::exact(results.cycles[sum][style][size]) << '\t'
+             << Format::exact(results.cpuTime[sum][style][size]) << '\n';
    }
    out << end << '\n';
 }

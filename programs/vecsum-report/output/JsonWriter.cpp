@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/output/JsonWriter.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 void JsonWriter::write(std::ostream& out, const Summary& summary) {
@@ -7,28 +9,25 @@ void JsonWriter::write(std::ostream& out, const Summary& summary) {
    context(out, summary.context());
    out << ",\n  \"cells\": [";
    const char* separator = "\n";
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Summary::Cell& cell = summary.cell(sum, style, size);
-            out << separator << "    {\"vectors\": " << Layout::vectors[sum]
-                << ", \"style\": " << string(Layout::styleName(style))
-                << ", \"size\": " << Layout::size(size) << ", \"runs\": " << cell.cycles.count();
-            for (const Summary::Measure& measure : Summary::measures) {
-               out << ", " << string(measure.name) << ": {";
-               for (const Summary::Statistic& statistic : Summary::statistics)
-                  out << (&statistic == Summary::statistics ? "" : ", ") << string(statistic.name)
-                      << ": "
-                      << (Summary::shown(cell, measure)
-                              ? number(summary, ((cell.*measure.statistics).*statistic.value)())
-                              : "null");
-               out << '}';
-            }
-            out << ", \"noise_pct\": " << number(summary, cell.noise())
-                << ", \"noisy\": " << (cell.noisy() ? "true" : "false")
-                << ", \"cpu_coarse\": " << (cell.coarse ? "true" : "false") << '}';
-            separator = ",\n";
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Summary::Cell& cell = summary.cell(sum, style, size);
+      out << separator << "    {\"vectors\": " << Layout::vectors[sum]
+          << ", \"style\": " << string(Layout::styleName(style))
+          << ", \"size\": " << Layout::size(size) << ", \"runs\": " << cell.cycles.count();
+      for (const Summary::Measure& measure : Summary::measures) {
+         out << ", " << string(measure.name) << ": {";
+         for (const Summary::Statistic& statistic : Summary::statistics)
+            out << (&statistic == Summary::statistics ? "" : ", ") << string(statistic.name) << ": "
+                << (Summary::shown(cell, measure)
+                        ? number(summary, ((cell.*measure.statistics).*statistic.value)())
+                        : "null");
+         out << '}';
+      }
+      out << ", \"noise_pct\": " << number(summary, cell.noise())
+          << ", \"noisy\": " << (cell.noisy() ? "true" : "false")
+          << ", \"cpu_coarse\": " << (cell.coarse ? "true" : "false") << '}';
+      separator = ",\n";
+   }
    out << "\n  ],\n  \"ratios\": [";
    separator = "\n";
    for (int sum = 0; sum < Layout::sumCount; ++sum)

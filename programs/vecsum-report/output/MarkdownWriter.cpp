@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/output/MarkdownWriter.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
@@ -47,15 +49,13 @@ void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
           << (summary.runCount() == 1 ? " gives" : "s give") << " no " << percent << " interval; "
           << needed << " are needed\n";
    std::vector<std::string> noisy, coarse;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Summary::Cell& cell = summary.cell(sum, style, size);
-            if (cell.noisy())
-               noisy.push_back(cellName(sum, style, size));
-            if (cell.coarse)
-               coarse.push_back(cellName(sum, style, size));
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Summary::Cell& cell = summary.cell(sum, style, size);
+      if (cell.noisy())
+         noisy.push_back(Cell{sum, style, size}.text());
+      if (cell.coarse)
+         coarse.push_back(Cell{sum, style, size}.text());
+   }
    if (!noisy.empty())
       out << "- **warning:** " << count(noisy.size(), "noisy cell")
           << " (cycles straying by more than " << Format::number(Summary::noisyPercent)
@@ -65,11 +65,6 @@ void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
           << Format::number(Summary::coarseTicks)
           << " ticks of the clock (1 microsecond), too short for nanoseconds per element: "
           << list(coarse) << '\n';
-}
-
-std::string MarkdownWriter::cellName(int sum, int style, int size) {
-   return std::to_string(Layout::vectors[sum]) + " vectors, " + Layout::styleName(style) + ", " +
-          std::to_string(Layout::size(size));
 }
 
 std::string MarkdownWriter::text(const std::string& value) {

@@ -28,9 +28,6 @@ public:
    static void summary(std::ostream& out, const Summary& summary,
                        const std::vector<Context::Note>& notes = {});
 
-   // "2 vectors, dynamic vectors, 510": a cell in a line of text.
-   static std::string cellName(int sum, int style, int size);
-
    // `value` for Markdown text and table cells: the characters that would
    // mark it up or end a cell escaped.
    static std::string text(const std::string& value);

@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/output/SvgChart.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 void SvgChart::write(std::ostream& out, const Summary& summary) {
@@ -136,17 +138,15 @@ void SvgChart::costPanel(std::ostream& out, const Summary& summary, int panel) {
 
 SvgChart::Scale SvgChart::verticalScale(const Summary& summary) {
    double low = HUGE_VAL, high = 0;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Statistics& cycles = summary.cell(sum, style, size).cycles;
-            const double min = static_cast<double>(cycles.min());
-            const double max = static_cast<double>(cycles.max());
-            if (min > 0 && std::isfinite(min))
-               low = std::min(low, min);
-            if (max > 0 && std::isfinite(max))
-               high = std::max(high, max);
-         }
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Statistics& cycles = summary.cell(sum, style, size).cycles;
+      const double min = static_cast<double>(cycles.min());
+      const double max = static_cast<double>(cycles.max());
+      if (min > 0 && std::isfinite(min))
+         low = std::min(low, min);
+      if (max > 0 && std::isfinite(max))
+         high = std::max(high, max);
+   }
    if (!(low <= high)) {
       low = 1;
       high = 10;

@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/output/TsvWriter.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 void TsvWriter::write(std::ostream& out, const Summary& summary) {
@@ -20,30 +22,27 @@ void TsvWriter::write(std::ostream& out, const Summary& summary) {
          out << '\t' << ratio.name << '\t' << ratio.name << "_per_run\t" << ratio.name << "_low\t"
              << ratio.name << "_high";
    out << "\tcpu_coarse\n";
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            const Summary::Cell& cell = summary.cell(sum, style, size);
-            out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t'
-                << Layout::size(size) << '\t' << cell.cycles.count();
-            for (const Summary::Measure& measure : Summary::measures)
-               for (const Summary::Statistic& statistic : Summary::statistics)
-                  out << '\t'
-                      << (Summary::shown(cell, measure)
-                              ? summary.number(((cell.*measure.statistics).*statistic.value)())
-                              : "NA");
-            for (const Summary::Ratio& ratio : Summary::ratios)
-               out << '\t' << summary.number(summary.ratio(ratio, sum, size));
-            for (const Summary::Ratio& ratio : Summary::ratios)
-               paired(out, summary, summary.perRun(ratio, sum, size));
-            out << '\t' << summary.number(cell.noise(), 3) << '\t' << (cell.noisy() ? "yes" : "no");
-            for (const Summary::Ratio& ratio : Summary::costs)
-               if (!Summary::listed(ratio)) {
-                  out << '\t' << summary.number(summary.ratio(ratio, sum, size));
-                  paired(out, summary, summary.perRun(ratio, sum, size));
-               }
-            out << '\t' << (cell.coarse ? "yes" : "no") << '\n';
+   for (const auto& [sum, style, size] : Cell::all()) {
+      const Summary::Cell& cell = summary.cell(sum, style, size);
+      out << Cell{sum, style, size}.columns() << '\t' << cell.cycles.count();
+      for (const Summary::Measure& measure : Summary::measures)
+         for (const Summary::Statistic& statistic : Summary::statistics)
+            out << '\t'
+                << (Summary::shown(cell, measure)
+                        ? summary.number(((cell.*measure.statistics).*statistic.value)())
+                        : "NA");
+      for (const Summary::Ratio& ratio : Summary::ratios)
+         out << '\t' << summary.number(summary.ratio(ratio, sum, size));
+      for (const Summary::Ratio& ratio : Summary::ratios)
+         paired(out, summary, summary.perRun(ratio, sum, size));
+      out << '\t' << summary.number(cell.noise(), 3) << '\t' << (cell.noisy() ? "yes" : "no");
+      for (const Summary::Ratio& ratio : Summary::costs)
+         if (!Summary::listed(ratio)) {
+            out << '\t' << summary.number(summary.ratio(ratio, sum, size));
+            paired(out, summary, summary.perRun(ratio, sum, size));
          }
+      out << '\t' << (cell.coarse ? "yes" : "no") << '\n';
+   }
 }
 
 void TsvWriter::paired(std::ostream& out, const Summary& summary,

@@ -1,25 +1,25 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
+#include "programs/common/Cell.h"
+
 namespace vecsum {
 
 Summary::Summary(const std::vector<Readings>& runs, const std::string& date,
                  const std::vector<Context::Note>& notes)
     : runs(runs.size())
     , precision(runs) {
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            std::vector<long double> cycles, nanoseconds;
-            bool coarse = false;
-            for (const Readings& run : runs) {
-               coarse = coarse || !fine(run.results.cpuTime[sum][style][size]);
-               const long double elements =
-                   static_cast<long double>(run.repetitions) * Layout::size(size);
-               cycles.push_back(run.results.cycles[sum][style][size] / elements);
-               nanoseconds.push_back(run.results.cpuTime[sum][style][size] * 1e9L / elements);
-            }
-            cells[sum][style][size] = Cell{Statistics(cycles), Statistics(nanoseconds), coarse};
-         }
+   for (const auto& [sum, style, size] : vecsum::Cell::all()) {
+      std::vector<long double> cycles, nanoseconds;
+      bool coarse = false;
+      for (const Readings& run : runs) {
+         coarse = coarse || !fine(run.results.cpuTime[sum][style][size]);
+         const long double elements =
+             static_cast<long double>(run.repetitions) * Layout::size(size);
+         cycles.push_back(run.results.cycles[sum][style][size] / elements);
+         nanoseconds.push_back(run.results.cpuTime[sum][style][size] * 1e9L / elements);
+      }
+      cells[sum][style][size] = Cell{Statistics(cycles), Statistics(nanoseconds), coarse};
+   }
    for (const Ratio& ratio : ratios)
       addPaired(runs, ratio);
    for (const Ratio& ratio : costs)
@@ -142,10 +142,8 @@ void Summary::findWarnings() {
       fewRuns = std::to_string(runs) + (runs == 1 ? " run" : " runs") +
                 ": the style ratios have an interval from " + std::to_string(needed) + " runs on";
    int noisy = 0;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size)
-            noisy += cells[sum][style][size].noisy() ? 1 : 0;
+   for (const auto& [sum, style, size] : vecsum::Cell::all())
+      noisy += cells[sum][style][size].noisy() ? 1 : 0;
    if (noisy > 0)
       noisyCells = std::to_string(noisy) + " of " +
                    std::to_string(Layout::sumCount * Layout::styleCount * Layout::sizeCount) +
@@ -179,16 +177,14 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
    // no cycles, a broken timer.
    long double cycles = 0, seconds = 0;
    for (const Readings& run : runs)
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size) {
-               const long double c = run.results.cycles[sum][style][size];
-               const long double s = run.results.cpuTime[sum][style][size];
-               if (!fine(s) || !std::isfinite(s) || !(c > 0) || !std::isfinite(c))
-                  continue;
-               cycles += c;
-               seconds += s;
-            }
+      for (const auto& [sum, style, size] : vecsum::Cell::all()) {
+         const long double c = run.results.cycles[sum][style][size];
+         const long double s = run.results.cpuTime[sum][style][size];
+         if (!fine(s) || !std::isfinite(s) || !(c > 0) || !std::isfinite(c))
+            continue;
+         cycles += c;
+         seconds += s;
+      }
    if (seconds > 0)
       fields.push_back({"tsc_ghz", number(cycles / seconds / 1e9L, 4), Field::Number});
    else
@@ -200,27 +196,23 @@ void Summary::checkRuns(const std::vector<Readings>& runs) {
        {"ratio_runs_needed", std::to_string(SignedRank::needed(1 - confidence)), Field::Number});
    std::string zero;
    std::vector<std::vector<double>> logs(runs.size());
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size) {
-            bool whole = true;
-            for (const Readings& run : runs)
-               whole = whole && run.results.cycles[sum][style][size] > 0 &&
-                       std::isfinite(run.results.cycles[sum][style][size]);
-            if (!whole)
-               continue;
-            for (std::size_t r = 0; r < runs.size(); ++r)
-               logs[r].push_back(static_cast<double>(
-                   std::log(runs[r].results.cycles[sum][style][size] /
-                            (static_cast<long double>(runs[r].repetitions) * Layout::size(size)))));
-         }
+   for (const auto& [sum, style, size] : vecsum::Cell::all()) {
+      bool whole = true;
+      for (const Readings& run : runs)
+         whole = whole && run.results.cycles[sum][style][size] > 0 &&
+                 std::isfinite(run.results.cycles[sum][style][size]);
+      if (!whole)
+         continue;
+      for (std::size_t r = 0; r < runs.size(); ++r)
+         logs[r].push_back(static_cast<double>(
+             std::log(runs[r].results.cycles[sum][style][size] /
+                      (static_cast<long double>(runs[r].repetitions) * Layout::size(size)))));
+   }
    for (std::size_t r = 0; r < runs.size(); ++r) {
       int cellsWithout = 0;
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               cellsWithout += !(runs[r].results.cycles[sum][style][size] > 0 &&
-                                 std::isfinite(runs[r].results.cycles[sum][style][size]));
+      for (const auto& [sum, style, size] : vecsum::Cell::all())
+         cellsWithout += !(runs[r].results.cycles[sum][style][size] > 0 &&
+                           std::isfinite(runs[r].results.cycles[sum][style][size]));
       if (cellsWithout > 0)
          zero += (zero.empty() ? "" : "; ") + std::string("run ") + std::to_string(r + 1) + " in " +
                  std::to_string(cellsWithout) + (cellsWithout == 1 ? " cell" : " cells");

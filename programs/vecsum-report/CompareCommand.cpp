@@ -20,6 +20,7 @@
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/output/Outputs.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -31,14 +32,8 @@ namespace {
 
 constexpr const char* program = "vecsum-report compare: ";
 
-// Opens the file `path` for results into `file`; false after a message
-// when that fails.
 bool open(std::optional<OutputFile>& file, const std::string& path) {
-   file.emplace(path);
-   if (file->good())
-      return true;
-   std::cerr << program << file->failure() << '\n';
-   return false;
+   return Outputs::open(file, path, program);
 }
 
 // What a side is in the chart's subtitle: its name, and the values of the
@@ -247,23 +242,8 @@ int CompareCommand::run(int argc, char** argv) {
    }
    if (options.runs > 0)
       Context::warn(warned, program);
-   // A chart that cannot be written does not keep the comparison from
-   // standard output; the exit status tells of it.
-   int status = 0;
    if (!options.svg.empty() && !chart)
       open(chart, options.svg);
-   if (chart && chart->good()) {
-      std::ostringstream svg;
-      CompareChart::write(svg, comparison, describe(options, sides[0], names[0]),
-                          describe(options, sides[1], names[1]), options.threshold,
-                          1 - options.alpha);
-      if (!chart->write(svg.str()) || !chart->close()) {
-         std::cerr << program << chart->failure() << '\n';
-         status = 1;
-      }
-   } else if (chart) {
-      status = 1; // named when it was opened
-   }
    std::ostringstream text;
    const std::vector<Summary::Field> after = {
        {"unsure", comparison.decision(), Summary::Field::Text},
@@ -275,12 +255,14 @@ int CompareCommand::run(int argc, char** argv) {
       CompareMarkdownWriter::write(text, comparison, fields, 1 - options.alpha, notes, after);
    else
       CompareWriter::tsv(text, comparison, fields, after);
-   OutputFile out = OutputFile::standardOutput();
-   if (!out.write(text.str())) {
-      std::cerr << program << out.failure() << '\n';
-      return 1;
-   }
-   if (status != 0)
+   // A chart that cannot be written does not keep the comparison from
+   // standard output; the exit status tells of it, and the gate is not asked.
+   const auto draw = [&](std::ostream& svg) {
+      CompareChart::write(svg, comparison, describe(options, sides[0], names[0]),
+                          describe(options, sides[1], names[1]), options.threshold,
+                          1 - options.alpha);
+   };
+   if (const int status = Outputs::write(chart, draw, text.str(), program); status != 0)
       return status;
    if (options.failSlower >= 0) {
       // The gate: every row that fails, or that cannot be judged, in one

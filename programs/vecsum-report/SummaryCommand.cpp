@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/output/GbenchJsonWriter.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/output/MarkdownWriter.h"
+#include "programs/vecsum-report/output/Outputs.h"
 #include "programs/vecsum-report/output/SvgChart.h"
 #include "programs/vecsum-report/output/TsvWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
@@ -35,14 +36,8 @@ void complain(const std::string& message) {
    std::cerr << program << message << '\n';
 }
 
-// Opens the file `path` for results into `file`; false after a message when
-// that fails.
 bool open(std::optional<OutputFile>& file, const std::string& path) {
-   file.emplace(path);
-   if (file->good())
-      return true;
-   complain(file->failure());
-   return false;
+   return Outputs::open(file, path, program);
 }
 
 // Writes the summary of `runs`: the chart to `chart` when there is one, the
@@ -56,17 +51,6 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
    // runs, these with the summary; the output holds all of them either way.
    if (options.runs > 0)
       Context::warn(summary.warnings(), program);
-   int status = 0;
-   if (chart && chart->good()) {
-      std::ostringstream svg;
-      SvgChart::write(svg, summary);
-      if (!chart->write(svg.str()) || !chart->close()) {
-         complain(chart->failure());
-         status = 1;
-      }
-   } else if (chart) {
-      status = 1; // named when it was opened
-   }
    std::ostringstream text;
    if (options.json)
       JsonWriter::write(text, summary);
@@ -76,12 +60,8 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
       GbenchJsonWriter::write(text, runs, summary, options.runs > 0);
    else
       TsvWriter::write(text, summary);
-   OutputFile out = OutputFile::standardOutput();
-   if (!out.write(text.str())) {
-      complain(out.failure());
-      status = 1;
-   }
-   return status;
+   return Outputs::write(
+       chart, [&](std::ostream& svg) { SvgChart::write(svg, summary); }, text.str(), program);
 }
 
 // --run: every destination is opened first, then the runs are taken one by

@@ -161,82 +161,91 @@ std::vector<Summary::Field> context(const CompareOptions& options,
       fields.push_back({note.key, note.value, Field::Text});
    return fields;
 }
-} // namespace
-
-int CompareCommand::run(int argc, char** argv) {
-   CompareOptions options;
-   const int parsed = options.parse(argc, argv);
-   if (parsed != CommandLine::proceed)
-      return parsed;
-
-   std::vector<Readings> sides[2];
+// The runs of BASE and NEW, the names they go by and, with --run, what
+// made the machine unsteady while they were taken.
+struct Sides {
+   std::vector<Readings> runs[2];
    std::string names[2];
    std::vector<Context::Note> notes;
-   // The chart's file: with --run opened before the first child starts,
-   // otherwise once the inputs are read.
-   std::optional<OutputFile> chart;
-   if (options.runs > 0) {
-      if (!options.svg.empty() && !open(chart, options.svg))
-         return 1;
-      notes = Context::stability();
-      Context::warn(notes, program);
-      // The children run with standard output to /dev/null: this process
-      // warns for all of them, once, and they are told so.
-      const bool child = Context::isChild();
-      setenv(Context::childVariable, "1", 1);
-      Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
-                              options.repetitions, options.saveBase, options.saveNew,
-                              options.across, {options.baseLabel, options.newLabel},
-                              options.timeLimit, options.force);
-      const std::string failure = interleaver.take(chart ? &*chart : nullptr);
-      if (!child)
-         unsetenv(Context::childVariable);
-      if (!failure.empty()) {
-         std::cerr << program << failure << '\n';
-         return interleaver.status();
-      }
-      sides[0] = interleaver.base();
-      sides[1] = interleaver.fresh();
-      names[0] = options.baseProgram;
-      names[1] = options.newProgram;
-   } else {
-      const ReadingsReader reader;
-      for (int side = 0; side < 2; ++side) {
-         names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
-         if (const std::string error = reader.read(options.inputs[side], sides[side]);
-             !error.empty()) {
-            std::cerr << program << error << '\n';
-            return 2;
-         }
+};
+
+// --run: the chart's file opened first, then the runs of both programs
+// taken, interleaved. CommandLine::proceed, or the exit status after a
+// message.
+int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, Sides& sides) {
+   if (!options.svg.empty() && !open(chart, options.svg))
+      return 1;
+   sides.notes = Context::stability();
+   Context::warn(sides.notes, program);
+   // The children run with standard output to /dev/null: this process
+   // warns for all of them, once, and they are told so.
+   const bool child = Context::isChild();
+   setenv(Context::childVariable, "1", 1);
+   Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
+                           options.repetitions, options.saveBase, options.saveNew, options.across,
+                           {options.baseLabel, options.newLabel}, options.timeLimit, options.force);
+   const std::string failure = interleaver.take(chart ? &*chart : nullptr);
+   if (!child)
+      unsetenv(Context::childVariable);
+   if (!failure.empty()) {
+      std::cerr << program << failure << '\n';
+      return interleaver.status();
+   }
+   sides.runs[0] = interleaver.base();
+   sides.runs[1] = interleaver.fresh();
+   sides.names[0] = options.baseProgram;
+   sides.names[1] = options.newProgram;
+   return CommandLine::proceed;
+}
+
+// BASE and NEW read from their inputs. CommandLine::proceed, or the exit
+// status after a message.
+int readSides(const CompareOptions& options, Sides& sides) {
+   const ReadingsReader reader;
+   for (int side = 0; side < 2; ++side) {
+      sides.names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
+      if (const std::string error = reader.read(options.inputs[side], sides.runs[side]);
+          !error.empty()) {
+         std::cerr << program << error << '\n';
+         return 2;
       }
    }
+   return CommandLine::proceed;
+}
 
+// Refuses sides that differ in a key not compared across, and runs read
+// twice. CommandLine::proceed, or the exit status after the messages.
+int refuseUnlike(const CompareOptions& options, const Sides& sides) {
    const std::vector<std::string> unlike =
-       RunKeys::unlike(sides[0], sides[1], names, options.across);
+       RunKeys::unlike(sides.runs[0], sides.runs[1], sides.names, options.across);
    for (const std::string& message : unlike)
       std::cerr << program << message << '\n';
    if (!unlike.empty())
       return 2;
    // Of inputs read: a run on both sides makes them look alike, one given
    // twice on a side makes it look surer than it is.
-   std::vector<Readings> all = sides[0];
-   all.insert(all.end(), sides[1].begin(), sides[1].end());
+   std::vector<Readings> all = sides.runs[0];
+   all.insert(all.end(), sides.runs[1].begin(), sides.runs[1].end());
    if (const auto repeated = RunKeys::repeated(all); repeated && options.runs == 0) {
       std::cerr << program << *repeated << '\n';
       return 2;
    }
+   return CommandLine::proceed;
+}
 
-   const Comparison comparison(sides[0], sides[1],
-                               {options.threshold, options.alpha, options.runs > 0});
+// The comparison's context and warnings, its chart and its text, then the
+// gate. The exit status.
+int writeComparison(const CompareOptions& options, const Sides& sides,
+                    std::optional<OutputFile>& chart, const Comparison& comparison) {
    std::vector<Summary::Field> fields =
-       context(options, sides[0], sides[1], names, comparison, notes);
+       context(options, sides.runs[0], sides.runs[1], sides.names, comparison, sides.notes);
    // Runs taken here warn on standard error too, the machine's before the
    // runs, these now; the context holds all of them either way.
-   for (const Context::Note& note : notes)
+   for (const Context::Note& note : sides.notes)
       if (!note.warning.empty())
          fields.push_back({"warning_" + note.key, note.warning, Summary::Field::Text});
    std::vector<std::string> warned;
-   for (const Summary::Field& warning : warnings(sides[0], sides[1], comparison)) {
+   for (const Summary::Field& warning : warnings(sides.runs[0], sides.runs[1], comparison)) {
       fields.push_back(warning);
       warned.push_back(warning.value);
    }
@@ -252,14 +261,14 @@ int CompareCommand::run(int argc, char** argv) {
    if (options.json)
       CompareWriter::json(text, comparison, fields, after);
    else if (options.markdown)
-      CompareMarkdownWriter::write(text, comparison, fields, 1 - options.alpha, notes, after);
+      CompareMarkdownWriter::write(text, comparison, fields, 1 - options.alpha, sides.notes, after);
    else
       CompareWriter::tsv(text, comparison, fields, after);
    // A chart that cannot be written does not keep the comparison from
    // standard output; the exit status tells of it, and the gate is not asked.
    const auto draw = [&](std::ostream& svg) {
-      CompareChart::write(svg, comparison, describe(options, sides[0], names[0]),
-                          describe(options, sides[1], names[1]), options.threshold,
+      CompareChart::write(svg, comparison, describe(options, sides.runs[0], sides.names[0]),
+                          describe(options, sides.runs[1], sides.names[1]), options.threshold,
                           1 - options.alpha);
    };
    if (const int status = Outputs::write(chart, draw, text.str(), program); status != 0)
@@ -277,6 +286,27 @@ int CompareCommand::run(int argc, char** argv) {
       return gate.status;
    }
    return 0;
+}
+
+} // namespace
+
+int CompareCommand::run(int argc, char** argv) {
+   CompareOptions options;
+   if (const int parsed = options.parse(argc, argv); parsed != CommandLine::proceed)
+      return parsed;
+   Sides sides;
+   // The chart's file: with --run opened before the first child starts,
+   // otherwise once the inputs are read.
+   std::optional<OutputFile> chart;
+   if (const int status =
+           options.runs > 0 ? takeSides(options, chart, sides) : readSides(options, sides);
+       status != CommandLine::proceed)
+      return status;
+   if (const int status = refuseUnlike(options, sides); status != CommandLine::proceed)
+      return status;
+   const Comparison comparison(sides.runs[0], sides.runs[1],
+                               {options.threshold, options.alpha, options.runs > 0});
+   return writeComparison(options, sides, chart, comparison);
 }
 
 } // namespace vecsum

@@ -64,17 +64,10 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
        chart, [&](std::ostream& svg) { SvgChart::write(svg, summary); }, text.str(), program);
 }
 
-// --run: every destination is opened first, then the runs are taken one by
-// one, each saved as soon as it is finished. A signal abandons the run in
-// progress; the finished ones are summarised all the same.
-int takeRuns(const Options& options) {
-   // From here a signal only asks the runs to stop: caught before the files
-   // are opened, it cannot leave behind a file made for results never taken.
-   Interruption::catchSignals();
-   Readings origin = Context::origin(options.label);
-   origin.repetitions = options.repetitions;
-   origin.taken = Context::now();
-   std::optional<OutputFile> saved, chart;
+// The files of --run, --save's and --svg's, opened before any run is taken.
+// CommandLine::proceed, or the exit status after a message.
+int openDestinations(const Options& options, const Readings& origin,
+                     std::optional<OutputFile>& saved, std::optional<OutputFile>& chart) {
    if (!options.save.empty()) {
       std::vector<Readings> existing;
       std::string message;
@@ -100,6 +93,23 @@ int takeRuns(const Options& options) {
                "; try --help");
       return 2;
    }
+   return CommandLine::proceed;
+}
+
+// --run: every destination is opened first, then the runs are taken one by
+// one, each saved as soon as it is finished. A signal abandons the run in
+// progress; the finished ones are summarised all the same.
+int takeRuns(const Options& options) {
+   // From here a signal only asks the runs to stop: caught before the files
+   // are opened, it cannot leave behind a file made for results never taken.
+   Interruption::catchSignals();
+   Readings origin = Context::origin(options.label);
+   origin.repetitions = options.repetitions;
+   origin.taken = Context::now();
+   std::optional<OutputFile> saved, chart;
+   if (const int status = openDestinations(options, origin, saved, chart);
+       status != CommandLine::proceed)
+      return status;
    // What may make the readings unstable, noted in the summary's context.
    const std::vector<Context::Note> notes = Context::stability();
    Context::warn(notes, program);

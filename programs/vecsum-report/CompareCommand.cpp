@@ -24,6 +24,7 @@
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "programs/vecsum-report/system/Exit.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
@@ -174,7 +175,7 @@ struct Sides {
 // message.
 int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, Sides& sides) {
    if (!options.svg.empty() && !open(chart, options.svg))
-      return 1;
+      return Exit::cannotWrite;
    sides.notes = Context::stability();
    Context::warn(sides.notes, program);
    // The children run with standard output to /dev/null: this process
@@ -207,7 +208,7 @@ int readSides(const CompareOptions& options, Sides& sides) {
       if (const std::string error = reader.read(options.inputs[side], sides.runs[side]);
           !error.empty()) {
          std::cerr << program << error << '\n';
-         return 2;
+         return Exit::refused;
       }
    }
    return CommandLine::proceed;
@@ -221,14 +222,14 @@ int refuseUnlike(const CompareOptions& options, const Sides& sides) {
    for (const std::string& message : unlike)
       std::cerr << program << message << '\n';
    if (!unlike.empty())
-      return 2;
+      return Exit::refused;
    // Of inputs read: a run on both sides makes them look alike, one given
    // twice on a side makes it look surer than it is.
    std::vector<Readings> all = sides.runs[0];
    all.insert(all.end(), sides.runs[1].begin(), sides.runs[1].end());
    if (const auto repeated = RunKeys::repeated(all); repeated && options.runs == 0) {
       std::cerr << program << *repeated << '\n';
-      return 2;
+      return Exit::refused;
    }
    return CommandLine::proceed;
 }
@@ -285,7 +286,7 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
          std::cerr << program << line << '\n';
       return gate.status;
    }
-   return 0;
+   return Exit::success;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "programs/vecsum-report/runs/SaveFile.h"
 #include "programs/vecsum-report/summary/Options.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "programs/vecsum-report/system/Exit.h"
 #include "programs/vecsum-report/system/Interruption.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
@@ -75,23 +76,23 @@ int openDestinations(const Options& options, const Readings& origin,
           SaveFile::open(saved, options.save, options.force, existing, message);
       if (opened != SaveFile::opened) {
          complain(message);
-         return opened == SaveFile::cannotWrite ? 1 : 2;
+         return opened == SaveFile::cannotWrite ? Exit::cannotWrite : Exit::refused;
       }
       if (!existing.empty()) {
          if (const std::string unlike = SaveFile::unlike(existing, origin, options.save);
              !unlike.empty()) {
             complain(unlike);
-            return 2;
+            return Exit::refused;
          }
          complain(message);
       }
    }
    if (!options.svg.empty() && !open(chart, options.svg))
-      return 1;
+      return Exit::cannotWrite;
    if (saved && chart && saved->sameFile(*chart)) {
       complain("--save and --svg name one file, " + options.save + " and " + options.svg +
                "; try --help");
-      return 2;
+      return Exit::refused;
    }
    return CommandLine::proceed;
 }
@@ -138,7 +139,7 @@ int takeRuns(const Options& options) {
    int status = 0;
    if (saved && (saveFailed || !saved->close())) {
       complain(saved->failure() + "; the runs taken so far are summarised");
-      status = 1;
+      status = Exit::cannotWrite;
    }
    if (Interruption::requested()) {
       const std::string finished = std::to_string(runs.size()) + " finished run" +
@@ -175,13 +176,13 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 int readRuns(const Options& options) {
    std::vector<Readings> runs;
    if (!readInputs(options, runs))
-      return 2;
+      return Exit::refused;
    if (const auto repeated = RunKeys::repeated(runs)) {
       complain(*repeated);
-      return 2;
+      return Exit::refused;
    }
    if (!RunKeys::alike(runs, program, options.across))
-      return 2;
+      return Exit::refused;
    std::optional<OutputFile> chart;
    if (!options.svg.empty())
       open(chart, options.svg);

@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Precision.h"
+#include "programs/vecsum-report/system/Exit.h"
 
 namespace vecsum {
 
@@ -160,11 +161,12 @@ public:
    // Whether a row's gate bound lies above 1 + percent / 100.
    static bool beyond(double gateLow, double percent) { return gateLow > 1 + percent / 100; }
 
-   // What the gate finds with `--fail-slower percent`: 0 passed, 3 a row is
-   // slower beyond `percent` for certain, 4 a row could not be judged (and
-   // none is slower); one line for each row that fails or cannot be judged.
+   // What the gate finds with `--fail-slower percent`: success, gateSlower
+   // (a row is slower beyond `percent` for certain) or gateUnjudged (a row
+   // could not be judged, and none is slower); one line for each row that
+   // fails or cannot be judged.
    struct Gate {
-      int status = 0;
+      Exit::Status status = Exit::success;
       std::vector<std::string> lines;
    };
 
@@ -185,10 +187,10 @@ public:
          }
       });
       if (slowerFound) {
-         result.status = 3;
+         result.status = Exit::gateSlower;
          result.lines = slowerLines;
       } else if (unjudged) {
-         result.status = 4;
+         result.status = Exit::gateUnjudged;
          result.lines = unjudgedLines;
       }
       return result;

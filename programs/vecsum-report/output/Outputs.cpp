@@ -3,6 +3,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "programs/vecsum-report/system/Exit.h"
+
 namespace vecsum {
 
 bool Outputs::open(std::optional<OutputFile>& file, const std::string& path,
@@ -22,15 +24,15 @@ int Outputs::write(std::optional<OutputFile>& chart, const std::function<void(st
       draw(svg);
       if (!chart->write(svg.str()) || !chart->close()) {
          std::cerr << program << chart->failure() << '\n';
-         status = 1;
+         status = Exit::cannotWrite;
       }
    } else if (chart) {
-      status = 1; // named when it was opened
+      status = Exit::cannotWrite; // named when it was opened
    }
    OutputFile out = OutputFile::standardOutput();
    if (!out.write(text)) {
       std::cerr << program << out.failure() << '\n';
-      status = 1;
+      status = Exit::cannotWrite;
    }
    return status;
 }

@@ -66,6 +66,22 @@ std::string Interleaver::firstLine(const std::string& text) {
 }
 
 std::string Interleaver::takeAll(const OutputFile* chart) {
+   if (std::string failure = prepare(chart); !failure.empty())
+      return failure;
+   const ReadingsReader reader;
+   const std::vector<int> turns = order(runs);
+   for (std::size_t turn = 0; turn < turns.size(); ++turn)
+      if (std::string failure = takeTurn(sides[turns[turn]], turn, reader); !failure.empty())
+         return failure;
+   for (Side& side : sides)
+      if (side.file && !side.file->close()) {
+         writeFailed = true;
+         return stopWith(1, side.file->failure() + "; " + kept());
+      }
+   return "";
+}
+
+std::string Interleaver::prepare(const OutputFile* chart) {
    for (const Side& side : sides)
       if (&side == &sides[0] || side.program != sides[0].program)
          if (std::string failure = probe(side); !failure.empty())
@@ -91,75 +107,69 @@ std::string Interleaver::takeAll(const OutputFile* chart) {
          if (files[i] && files[j] && files[i]->sameFile(*files[j]))
             return stopWith(2, std::string(options[i]) + " and " + options[j] + " name one file, " +
                                    paths[i] + " and " + paths[j] + "; no run taken");
-   const ReadingsReader reader;
-   const std::vector<int> turns = order(runs);
-   for (std::size_t turn = 0; turn < turns.size(); ++turn) {
-      Side& side = sides[turns[turn]];
-      const std::string which = "the " + std::string(side.name) + " program " + side.program +
-                                " (its run " + std::to_string(side.runs.size() + 1) + " of " +
-                                std::to_string(runs) + ")";
-      if (Interruption::requested())
-         return stopWith(Interruption::exitStatus(), "interrupted by " + signalName() + " before " +
-                                                         which + " started; " + kept());
-      progress.begin(static_cast<int>(turn) + 1, side.name);
-      const ChildRun child(side.program, arguments(), limit());
-      if (child.stopped() || Interruption::requested())
-         return stopWith(Interruption::exitStatus(),
-                         "interrupted by " + signalName() + " while " + which + " ran; " + kept());
-      if (child.notStarted())
-         return stopWith(2, "cannot run " + which + ": it " + child.error() + "; " + kept());
-      if (!child.error().empty())
-         return stopWith(1, which + " " + child.error() + "; " + kept());
-      if (child.leftProcesses())
-         std::fprintf(stderr,
-                      "vecsum-report compare: %s left processes running after its exit; they "
-                      "were ended\n",
-                      which.c_str());
-      durations.push_back(child.duration());
-      std::istringstream in(child.output());
-      std::vector<Readings> read;
-      if (const auto error = reader.read(in, "its readings", read))
-         return stopWith(1, which + " wrote readings that cannot be read: " + error->message() +
-                                "; " + kept());
-      if (read.size() != 1)
-         return stopWith(1, which + " wrote " + std::to_string(read.size()) + " runs, not one; " +
-                                kept());
-      if (read.front().repetitions != repetitions)
-         return stopWith(1, which + " wrote a run of " + std::to_string(read.front().repetitions) +
-                                " repetitions, not " + std::to_string(repetitions) + "; " + kept());
-      // The parent names the runs of each side; a child built before
-      // host and binary were saved is told them here.
-      read.front().label = side.label;
-      Context::fillIn(read, side.program);
-      if (side.file)
-         if (const std::string refusal = SaveFile::unlike(side.existing, read.front(), side.save);
-             !refusal.empty()) {
-            unlike = true;
-            return stopWith(2, refusal + "; " + kept() + ", and this run not saved");
-         }
-      side.runs.push_back(read.front());
-      if (side.file) {
-         std::ostringstream block;
-         SavedReadings::write(block, read);
-         if (!side.file->write(block.str())) {
-            side.runs.pop_back();
-            writeFailed = true;
-            return stopWith(1, side.file->failure() + "; " + kept());
-         }
-      }
-      const std::string names[2] = {sides[0].program, sides[1].program};
-      const std::vector<std::string> refusals =
-          RunKeys::unlike(sides[0].runs, sides[1].runs, names, across);
-      if (!refusals.empty()) {
+   return "";
+}
+
+std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsReader& reader) {
+   const std::string which = "the " + std::string(side.name) + " program " + side.program +
+                             " (its run " + std::to_string(side.runs.size() + 1) + " of " +
+                             std::to_string(runs) + ")";
+   if (Interruption::requested())
+      return stopWith(Interruption::exitStatus(), "interrupted by " + signalName() + " before " +
+                                                      which + " started; " + kept());
+   progress.begin(static_cast<int>(turn) + 1, side.name);
+   const ChildRun child(side.program, arguments(), limit());
+   if (child.stopped() || Interruption::requested())
+      return stopWith(Interruption::exitStatus(),
+                      "interrupted by " + signalName() + " while " + which + " ran; " + kept());
+   if (child.notStarted())
+      return stopWith(2, "cannot run " + which + ": it " + child.error() + "; " + kept());
+   if (!child.error().empty())
+      return stopWith(1, which + " " + child.error() + "; " + kept());
+   if (child.leftProcesses())
+      std::fprintf(stderr,
+                   "vecsum-report compare: %s left processes running after its exit; they "
+                   "were ended\n",
+                   which.c_str());
+   durations.push_back(child.duration());
+   std::istringstream in(child.output());
+   std::vector<Readings> read;
+   if (const auto error = reader.read(in, "its readings", read))
+      return stopWith(1, which + " wrote readings that cannot be read: " + error->message() + "; " +
+                             kept());
+   if (read.size() != 1)
+      return stopWith(1, which + " wrote " + std::to_string(read.size()) + " runs, not one; " +
+                             kept());
+   if (read.front().repetitions != repetitions)
+      return stopWith(1, which + " wrote a run of " + std::to_string(read.front().repetitions) +
+                             " repetitions, not " + std::to_string(repetitions) + "; " + kept());
+   // The parent names the runs of each side; a child built before
+   // host and binary were saved is told them here.
+   read.front().label = side.label;
+   Context::fillIn(read, side.program);
+   if (side.file)
+      if (const std::string refusal = SaveFile::unlike(side.existing, read.front(), side.save);
+          !refusal.empty()) {
          unlike = true;
-         return stopWith(2, refusals.front() + "; " + kept());
+         return stopWith(2, refusal + "; " + kept() + ", and this run not saved");
       }
-   }
-   for (Side& side : sides)
-      if (side.file && !side.file->close()) {
+   side.runs.push_back(read.front());
+   if (side.file) {
+      std::ostringstream block;
+      SavedReadings::write(block, read);
+      if (!side.file->write(block.str())) {
+         side.runs.pop_back();
          writeFailed = true;
          return stopWith(1, side.file->failure() + "; " + kept());
       }
+   }
+   const std::string names[2] = {sides[0].program, sides[1].program};
+   const std::vector<std::string> refusals =
+       RunKeys::unlike(sides[0].runs, sides[1].runs, names, across);
+   if (!refusals.empty()) {
+      unlike = true;
+      return stopWith(2, refusals.front() + "; " + kept());
+   }
    return "";
 }
 

@@ -113,6 +113,14 @@ private:
 
    std::string takeAll(const OutputFile* chart);
 
+   // Before the first run: each program probed, the files of --save-base
+   // and --save-new opened, none of them the chart's. Empty, or the failure.
+   std::string prepare(const OutputFile* chart);
+
+   // Run number `turn` (from 0), of `side`: the child run, its readings read,
+   // checked and saved. Empty, or the failure.
+   std::string takeTurn(Side& side, std::size_t turn, const ReadingsReader& reader);
+
    // "kept: 2 base runs in base.txt, 1 new run (not saved)".
    std::string kept() const;
 

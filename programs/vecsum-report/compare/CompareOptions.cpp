@@ -38,38 +38,43 @@ int CompareOptions::parse(int argc, char** argv) {
       if (line.has(option) && !Readings::isLabel(*label))
          return line.wrong(std::string(option) + " needs " + Options::labelRule + ", found " +
                            Format::excerpt(*label));
-   if (runs > 0) {
-      if (baseProgram.empty() || newProgram.empty())
-         return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
-      if (!inputs.empty())
-         return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
-      // Fewer runs can never tell a difference: refused before any runs.
-      if (const std::size_t needed =
-              std::max<std::size_t>(RunChecks::fewestRuns, MannWhitney::runsNeeded(alpha));
-          static_cast<std::size_t>(runs) < needed)
-         return line.wrong("--run " + std::to_string(runs) +
-                           " is too few: a verdict needs at "
-                           "least " +
-                           std::to_string(needed) + " runs a side at --alpha " +
-                           Format::number(alpha));
-      const std::string* const files[] = {&saveBase, &saveNew, &svg};
-      const char* const names[] = {"--save-base", "--save-new", "--svg"};
-      for (int i = 0; i < 3; ++i)
-         for (int j = i + 1; j < 3; ++j)
-            if (!files[i]->empty() && *files[i] == *files[j])
-               return line.wrong(std::string(names[i]) + " and " + names[j] + " name one file, " +
-                                 Format::excerpt(*files[i]));
-   } else {
-      for (const char* option : {"--base", "--new", "--repetitions", "--save-base", "--save-new",
-                                 "--force", "--time-limit", "--base-label", "--new-label"})
-         if (line.has(option))
-            return line.wrong(std::string(option) + " goes with --run");
-      if (inputs.size() != 2)
-         return line.wrong("compare needs two inputs, BASE and NEW, found " +
-                           std::to_string(inputs.size()));
-      if (inputs[0] == "-" && inputs[1] == "-")
-         return line.wrong("BASE and NEW cannot both be standard input (-)");
-   }
+   return runs > 0 ? checkRun(line) : checkInputs(line);
+}
+
+int CompareOptions::checkRun(CommandLine& line) const {
+   if (baseProgram.empty() || newProgram.empty())
+      return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
+   if (!inputs.empty())
+      return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
+   // Fewer runs can never tell a difference: refused before any runs.
+   if (const std::size_t needed =
+           std::max<std::size_t>(RunChecks::fewestRuns, MannWhitney::runsNeeded(alpha));
+       static_cast<std::size_t>(runs) < needed)
+      return line.wrong("--run " + std::to_string(runs) +
+                        " is too few: a verdict needs at "
+                        "least " +
+                        std::to_string(needed) + " runs a side at --alpha " +
+                        Format::number(alpha));
+   const std::string* const files[] = {&saveBase, &saveNew, &svg};
+   const char* const names[] = {"--save-base", "--save-new", "--svg"};
+   for (int i = 0; i < 3; ++i)
+      for (int j = i + 1; j < 3; ++j)
+         if (!files[i]->empty() && *files[i] == *files[j])
+            return line.wrong(std::string(names[i]) + " and " + names[j] + " name one file, " +
+                              Format::excerpt(*files[i]));
+   return CommandLine::proceed;
+}
+
+int CompareOptions::checkInputs(CommandLine& line) const {
+   for (const char* option : {"--base", "--new", "--repetitions", "--save-base", "--save-new",
+                              "--force", "--time-limit", "--base-label", "--new-label"})
+      if (line.has(option))
+         return line.wrong(std::string(option) + " goes with --run");
+   if (inputs.size() != 2)
+      return line.wrong("compare needs two inputs, BASE and NEW, found " +
+                        std::to_string(inputs.size()));
+   if (inputs[0] == "-" && inputs[1] == "-")
+      return line.wrong("BASE and NEW cannot both be standard input (-)");
    return CommandLine::proceed;
 }
 

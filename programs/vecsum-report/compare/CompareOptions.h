@@ -98,6 +98,14 @@ public:
    int parse(int argc, char** argv);
 
    bool acrossKey(const std::string& key) const;
+
+private:
+   // With --run: the programs and no inputs, enough runs for a verdict, no
+   // file named twice. CommandLine::proceed, or the status after a message.
+   int checkRun(CommandLine& line) const;
+
+   // Without --run: none of its options, and two inputs, BASE and NEW.
+   int checkInputs(CommandLine& line) const;
 };
 
 } // namespace vecsum

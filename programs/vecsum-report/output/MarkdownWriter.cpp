@@ -43,19 +43,16 @@ void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
       out << "- " << field.key << ": "
           << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
    warnings(out, notes);
-   const std::size_t needed = SignedRank::needed(1 - Summary::confidence);
-   if (summary.runCount() < needed)
+   const Findings& found = summary.findings();
+   if (found.runsNeeded > 0)
       out << "- **warning:** " << summary.runCount() << " run"
           << (summary.runCount() == 1 ? " gives" : "s give") << " no " << percent << " interval; "
-          << needed << " are needed\n";
+          << found.runsNeeded << " are needed\n";
    std::vector<std::string> noisy, coarse;
-   for (const auto& [sum, style, size] : Cell::all()) {
-      const Summary::Cell& cell = summary.cell(sum, style, size);
-      if (cell.noisy())
-         noisy.push_back(Cell{sum, style, size}.text());
-      if (cell.coarse)
-         coarse.push_back(Cell{sum, style, size}.text());
-   }
+   for (const Cell& cell : found.noisy)
+      noisy.push_back(cell.text());
+   for (const Cell& cell : found.coarse)
+      coarse.push_back(cell.text());
    if (!noisy.empty())
       out << "- **warning:** " << count(noisy.size(), "noisy cell")
           << " (cycles straying by more than " << Format::number(Summary::noisyPercent)

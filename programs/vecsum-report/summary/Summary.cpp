@@ -139,12 +139,17 @@ Summary::PairedRatio Summary::pairedRatio(const std::vector<double>& logs,
 void Summary::findWarnings() {
    const std::size_t needed = SignedRank::needed(1 - confidence);
    if (runs < needed)
+      found.runsNeeded = needed;
+   for (const vecsum::Cell& cell : vecsum::Cell::all()) {
+      if (cells[cell.sum][cell.style][cell.size].noisy())
+         found.noisy.push_back(cell);
+      if (cells[cell.sum][cell.style][cell.size].coarse)
+         found.coarse.push_back(cell);
+   }
+   if (found.runsNeeded > 0)
       fewRuns = std::to_string(runs) + (runs == 1 ? " run" : " runs") +
                 ": the style ratios have an interval from " + std::to_string(needed) + " runs on";
-   int noisy = 0;
-   for (const auto& [sum, style, size] : vecsum::Cell::all())
-      noisy += cells[sum][style][size].noisy() ? 1 : 0;
-   if (noisy > 0)
+   if (const std::size_t noisy = found.noisy.size(); noisy > 0)
       noisyCells = std::to_string(noisy) + " of " +
                    std::to_string(Layout::sumCount * Layout::styleCount * Layout::sizeCount) +
                    " cells are noisy: their cycles per element stray by more than " +

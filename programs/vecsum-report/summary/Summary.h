@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/statistics/SignedRank.h"
+#include "programs/vecsum-report/summary/Findings.h"
 #include "programs/vecsum-report/summary/Precision.h"
 
 namespace vecsum {
@@ -107,6 +108,9 @@ public:
    // What the runs themselves warn of: too few of them for the intervals,
    // noisy cells. The machine's warnings are the notes' (Context::warn).
    std::vector<std::string> warnings() const;
+
+   // What the summary found beside its figures.
+   const Findings& findings() const { return found; }
 
    std::size_t runCount() const { return runs; }
 
@@ -202,6 +206,7 @@ private:
    std::vector<Paired> paired;
    Precision precision;
    std::vector<Field> fields;
+   Findings found;
    std::string fewRuns, noisyCells;
 };
 

@@ -14,6 +14,7 @@
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
+#include "programs/vecsum-report/compare/CompareFindings.h"
 #include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 #include "programs/vecsum-report/compare/CompareOptions.h"
 #include "programs/vecsum-report/compare/CompareWriter.h"
@@ -50,22 +51,15 @@ std::string describe(const CompareOptions& options, const std::vector<Readings>&
 // What the runs warn of: too few for a verdict, noisy cells.
 std::vector<Summary::Field> warnings(const std::vector<Readings>& base,
                                      const std::vector<Readings>& fresh,
-                                     const Comparison& comparison) {
+                                     const CompareFindings& findings) {
    std::vector<Summary::Field> found;
-   const std::size_t needed = comparison.runsNeeded();
-   if (base.size() < needed || fresh.size() < needed)
+   if (findings.runsNeeded > 0)
       found.push_back({"warning_runs",
                        "BASE has " + std::to_string(base.size()) + " runs and NEW " +
                            std::to_string(fresh.size()) + ": a cell needs at least " +
-                           std::to_string(needed) + " runs a side for a verdict",
+                           std::to_string(findings.runsNeeded) + " runs a side for a verdict",
                        Summary::Field::Text});
-   int noisy = 0;
-   for (const auto& [sum, style, size] : Cell::all()) {
-      const Comparison::Row& row = comparison.row(sum, style, size);
-      noisy +=
-          row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent ? 1 : 0;
-   }
-   if (noisy > 0)
+   if (const std::size_t noisy = findings.noisy.size(); noisy > 0)
       found.push_back({"warning_noisy",
                        std::to_string(noisy) + " of " + std::to_string(Comparison::cellCount) +
                            " cells are noisy: the cycles per element of BASE or NEW stray by "
@@ -246,7 +240,8 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
       if (!note.warning.empty())
          fields.push_back({"warning_" + note.key, note.warning, Summary::Field::Text});
    std::vector<std::string> warned;
-   for (const Summary::Field& warning : warnings(sides.runs[0], sides.runs[1], comparison)) {
+   const CompareFindings findings = CompareFindings::of(sides.runs[0], sides.runs[1], comparison);
+   for (const Summary::Field& warning : warnings(sides.runs[0], sides.runs[1], findings)) {
       fields.push_back(warning);
       warned.push_back(warning.value);
    }
@@ -262,7 +257,8 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
    if (options.json)
       CompareWriter::json(text, comparison, fields, after);
    else if (options.markdown)
-      CompareMarkdownWriter::write(text, comparison, fields, 1 - options.alpha, sides.notes, after);
+      CompareMarkdownWriter::write(text, comparison, findings, fields, 1 - options.alpha,
+                                   sides.notes, after);
    else
       CompareWriter::tsv(text, comparison, fields, after);
    // A chart that cannot be written does not keep the comparison from

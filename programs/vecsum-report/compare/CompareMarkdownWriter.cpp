@@ -1,9 +1,8 @@
 #include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 
-#include "programs/common/Cell.h"
-
 #include <cstddef>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/output/MarkdownWriter.h"
@@ -11,17 +10,16 @@
 namespace vecsum {
 
 void CompareMarkdownWriter::write(std::ostream& out, const Comparison& comparison,
+                                  const CompareFindings& findings,
                                   const std::vector<Summary::Field>& context, double confidence,
                                   const std::vector<Context::Note>& notes,
                                   const std::vector<Summary::Field>& after) {
    std::size_t verdicts[4] = {0, 0, 0, 0};
+   for (const auto& [sum, style, size] : Cell::all())
+      ++verdicts[comparison.row(sum, style, size).verdict];
    std::vector<std::string> noisy;
-   for (const auto& [sum, style, size] : Cell::all()) {
-      const Comparison::Row& row = comparison.row(sum, style, size);
-      ++verdicts[row.verdict];
-      if (row.baseNoise > Summary::noisyPercent || row.newNoise > Summary::noisyPercent)
-         noisy.push_back(Cell{sum, style, size}.text());
-   }
+   for (const Cell& cell : findings.noisy)
+      noisy.push_back(cell.text());
    const Comparison::Row& mean = comparison.geometricMean();
    out << verdicts[Comparison::Slower] << " of " << Comparison::cellCount
        << " cells slower, geometric mean "

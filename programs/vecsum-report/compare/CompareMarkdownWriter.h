@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/vecsum-report/compare/CompareFindings.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/summary/Precision.h"
@@ -17,12 +18,13 @@ namespace vecsum {
 // warnings as a short list.
 class CompareMarkdownWriter {
 public:
-   // `context`: the lines of the context; `notes`: what the machine did;
-   // `after`: what the comparison found beside the verdicts (the unsure
-   // rows, slow runs, drift), warnings where they are not "none".
+   // `findings`: too few runs and noisy cells; `context`: the lines of the
+   // context; `notes`: what the machine did; `after`: what the comparison
+   // found beside the verdicts (the unsure rows, slow runs, drift), warnings
+   // where they are not "none".
    static void write(std::ostream& out, const Comparison& comparison,
-                     const std::vector<Summary::Field>& context, double confidence,
-                     const std::vector<Context::Note>& notes = {},
+                     const CompareFindings& findings, const std::vector<Summary::Field>& context,
+                     double confidence, const std::vector<Context::Note>& notes = {},
                      const std::vector<Summary::Field>& after = {});
 
 private:

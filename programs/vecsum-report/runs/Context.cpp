@@ -1,6 +1,19 @@
 #include "programs/vecsum-report/runs/Context.h"
 
+// The build passes the compiler and the flags that every program of this
+// project is compiled with, to this unit alone.
+#ifndef VECSUM_COMPILER
+#define VECSUM_COMPILER ""
+#endif
+#ifndef VECSUM_FLAGS
+#define VECSUM_FLAGS ""
+#endif
+
 namespace vecsum {
+
+std::string Context::compiler() {
+   return VECSUM_COMPILER;
+}
 
 std::string Context::processor() {
    std::ifstream cpuinfo("/proc/cpuinfo");

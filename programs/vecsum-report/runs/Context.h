@@ -17,15 +17,6 @@
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/runs/Measurement.h"
 
-// The build passes the compiler and the flags that every program of this
-// project is compiled with.
-#ifndef VECSUM_COMPILER
-#define VECSUM_COMPILER ""
-#endif
-#ifndef VECSUM_FLAGS
-#define VECSUM_FLAGS ""
-#endif
-
 namespace vecsum {
 
 // The output of git describe --always --dirty when the program was built, or
@@ -41,7 +32,7 @@ public:
    static std::string processor();
 
    // Compiler identification and version, as the build system found them.
-   static std::string compiler() { return VECSUM_COMPILER; }
+   static std::string compiler();
 
    // The compile options, with runs of spaces made single, and the width of
    // the library's vectors that they give.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "library/containers/ExpressionNode.h"
+#include "library/containers/Reduction.h"
 
 namespace ZKR {
 namespace Containers {
@@ -105,40 +106,19 @@ public:
    // Elements i to i + Count - 1 of the expression.
    template <int Count>
    __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
-      if constexpr (isLeaf) {
-         Elements<Count> block;
-         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-            __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
-                             sizeof block.part[p]);
-         });
-         return block;
-      } else {
-         using Operation = typename Operands<Expression>::Operation;
-         Elements<Count> result = operands.left.template load<Count>(i);
-         const Elements<Count> right = operands.right.template load<Count>(i);
-         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-            result.part[p] = Operation::apply(result.part[p], right.part[p]);
-         });
-         return result;
-      }
+      return operands.template load<Count>(i);
    }
 
-   // The number of views in the expression.
-   static constexpr int leaves() {
-      if constexpr (isLeaf)
-         return 1;
-      else
-         return BlockEvaluator<View, LeftOperand<Expression>>::leaves() +
-                BlockEvaluator<View, RightOperand<Expression>>::leaves();
-   }
+   // The number of views in the expression: the streams of elements it reads
+   // (a scalar is read once, before the loop).
+   static constexpr int views() { return Operands<Expression>::views; }
 
    // Element i of the expression.
-   __attribute__((always_inline)) Value element(std::size_t i) const {
-      if constexpr (isLeaf)
-         return operands.data[i];
-      else
-         return Operands<Expression>::Operation::apply(operands.left.element(i),
-                                                       operands.right.element(i));
+   __attribute__((always_inline)) Value element(std::size_t i) const { return operands.element(i); }
+
+   // Whether every view of `expression` has at least n elements.
+   static bool covers(const Expression& expression, std::size_t n) {
+      return Operands<Expression>::covers(expression, n);
    }
 
    // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
@@ -169,7 +149,7 @@ public:
             // (10 views, one element off: 7-8% slower at 100 elements, 3-6%
             // faster at 2000 and 5000, with either compiler on Zen 3).
             const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
-            constexpr std::size_t alignFrom = leaves() > 2 ? 16 * Step : 2 * Step;
+            constexpr std::size_t alignFrom = views() > 2 ? 16 * Step : 2 * Step;
             if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= alignFrom) {
                i = (VectorBytes - offset) / sizeof(Value);
                rest<Width / 2>(out, 0, i);
@@ -201,6 +181,30 @@ public:
       }
    }
 
+   // The sum of elements 0 to n - 1 of the expression, n >= 1, in the order
+   // of sumInOrder (see Reduction.h): the partials are Partials / Width
+   // vectors, part k lane l holding partial k * Width + l, so that every
+   // width adds each element into the same partial and combines the
+   // partials in the same halving order, parts first, then the lanes of the
+   // last vector, half after half.
+   __attribute__((always_inline)) Value sum(std::size_t n) const {
+      Partials partials{};
+      std::size_t i = 0;
+      if (n >= PartialCount) {
+         const std::size_t last = n - PartialCount;
+         do {
+            const Elements<PartialCount> block = load<PartialCount>(i);
+            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+               partials.part[p] = partials.part[p] + block.part[p];
+            });
+            i += PartialCount;
+         } while (i <= last);
+      }
+      addTail<0>(partials, i, n - i);
+      foldParts<Partials::Parts / 2>(partials);
+      return foldLanes<Width>(partials.part[0]);
+   }
+
    // Whether no operand starts 1 to `reach` bytes before the destination,
    // given base = reach - destination address: one addition and one
    // comparison per operand. An operand d bytes before the destination gives
@@ -209,36 +213,186 @@ public:
    // (the sum wraps around) all give reach or more. Each test is expected to
    // pass, and the code is laid out for the blocked loop.
    __attribute__((always_inline)) bool operandsClear(std::size_t base, std::size_t reach) const {
-      if constexpr (isLeaf)
-         return __builtin_expect(reinterpret_cast<std::size_t>(operands.data) + base >= reach, 1);
-      else
-         return operands.left.operandsClear(base, reach) &&
-                operands.right.operandsClear(base, reach);
+      return operands.clear(base, reach);
    }
 
 private:
-   static constexpr bool isLeaf = std::is_same_v<Expression, View>;
+   template <typename Of>
+   using Evaluator = BlockEvaluator<View, Of>;
 
-   // What the evaluator keeps of its expression: the element pointer of a
-   // view; the evaluators of the two operands of a node, and its operation.
-   template <typename Of, typename = void>
+   // What the evaluator keeps of each kind of part of an expression (see
+   // partKind), and what it does with it: the one walk over the tree. Each
+   // kind gives its number of views, its elements one at a time and a block
+   // at a time, whether its views are clear of the destination (see
+   // operandsClear) and whether they cover n elements. A new kind of leaf is
+   // one more of these.
+   template <typename Of, PartKind Kind = partKind<View, Of>()>
    struct Operands {
-      static_assert(IsExpressionNode<Of>::value,
-                    "an operand of a blocked evaluation is a view or a node with an Operation");
+      static_assert(Kind == PartKind::View,
+                    "an operand of a blocked evaluation is a view, a scalar or a node");
+   };
+
+   // A view: its element pointer.
+   template <typename Unused>
+   struct Operands<Unused, PartKind::View> {
+      ZKR_ALWAYS_INLINE explicit Operands(const View& view)
+          : data(view.getData()) {}
+      static constexpr int views = 1;
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+         Elements<Count> block;
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            __builtin_memcpy(&block.part[p], data + i + p * Elements<Count>::PartSize,
+                             sizeof block.part[p]);
+         });
+         return block;
+      }
+      __attribute__((always_inline)) Value element(std::size_t i) const { return data[i]; }
+      __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
+         return __builtin_expect(reinterpret_cast<std::size_t>(data) + base >= reach, 1);
+      }
+      static bool covers(const View& view, std::size_t n) {
+         return view.getSize() >= 0 && static_cast<std::size_t>(view.getSize()) >= n;
+      }
+      const Value* data;
+   };
+
+   // A scalar: its value in every lane of one vector, made once.
+   template <typename Of>
+   struct Operands<Of, PartKind::Scalar> {
+      ZKR_ALWAYS_INLINE explicit Operands(const Of& scalar)
+          : value(scalar.getValue()) {
+         for (int lane = 0; lane < Width; ++lane)
+            lanes[lane] = value;
+      }
+      static constexpr int views = 0;
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t) const {
+         Elements<Count> block;
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            __builtin_memcpy(&block.part[p], &lanes, sizeof block.part[p]);
+         });
+         return block;
+      }
+      __attribute__((always_inline)) Value element(std::size_t) const { return value; }
+      __attribute__((always_inline)) bool clear(std::size_t, std::size_t) const { return true; }
+      static bool covers(const Of&, std::size_t) { return true; }
+      Value value;
+      typename Vector<Width>::Type lanes;
+   };
+
+   // A node of two operands: their evaluators, left before right.
+   template <typename Of>
+   struct Operands<Of, PartKind::Binary> {
       using Operation = typename Of::Operation;
       ZKR_ALWAYS_INLINE explicit Operands(const Of& node)
           : left(node.getLeft())
           , right(node.getRight()) {}
-      BlockEvaluator<View, LeftOperand<Of>> left;
-      BlockEvaluator<View, RightOperand<Of>> right;
+      static constexpr int views =
+          Evaluator<LeftOperand<Of>>::views() + Evaluator<RightOperand<Of>>::views();
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+         Elements<Count> result = left.template load<Count>(i);
+         const Elements<Count> r = right.template load<Count>(i);
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            result.part[p] = Operation::apply(result.part[p], r.part[p]);
+         });
+         return result;
+      }
+      __attribute__((always_inline)) Value element(std::size_t i) const {
+         return Operation::apply(left.element(i), right.element(i));
+      }
+      __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
+         return left.operandsClear(base, reach) && right.operandsClear(base, reach);
+      }
+      static bool covers(const Of& node, std::size_t n) {
+         return Evaluator<LeftOperand<Of>>::covers(node.getLeft(), n) &&
+                Evaluator<RightOperand<Of>>::covers(node.getRight(), n);
+      }
+      Evaluator<LeftOperand<Of>> left;
+      Evaluator<RightOperand<Of>> right;
    };
 
-   template <typename Unused>
-   struct Operands<View, Unused> {
-      ZKR_ALWAYS_INLINE explicit Operands(const View& view)
-          : data(view.getData()) {}
-      const Value* data;
+   // A node of one operand.
+   template <typename Of>
+   struct Operands<Of, PartKind::Unary> {
+      using Operation = typename Of::Operation;
+      ZKR_ALWAYS_INLINE explicit Operands(const Of& node)
+          : operand(node.getOperand()) {}
+      static constexpr int views = Evaluator<OnlyOperand<Of>>::views();
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+         Elements<Count> result = operand.template load<Count>(i);
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            result.part[p] = Operation::apply(result.part[p]);
+         });
+         return result;
+      }
+      __attribute__((always_inline)) Value element(std::size_t i) const {
+         return Operation::apply(operand.element(i));
+      }
+      __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
+         return operand.operandsClear(base, reach);
+      }
+      static bool covers(const Of& node, std::size_t n) {
+         return Evaluator<OnlyOperand<Of>>::covers(node.getOperand(), n);
+      }
+      Evaluator<OnlyOperand<Of>> operand;
    };
+
+   // The partial sums of a reduction.
+   static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
+   using Partials = Elements<PartialCount>;
+   using Lanes = typename Vector<Width>::Type;
+
+   // The last n % PartialCount elements, `left` of them from i on, into the
+   // partials from the first on: whole vectors, then one vector of the
+   // elements left, its other lanes the identity of the addition.
+   template <int Part>
+   __attribute__((always_inline)) void addTail(Partials& partials, std::size_t i,
+                                               std::size_t left) const {
+      constexpr std::size_t from = static_cast<std::size_t>(Part) * Width;
+      if (left >= from + Width) {
+         partials.part[Part] = partials.part[Part] + load<Width>(i + from).part[0];
+         if constexpr (Part + 1 < Partials::Parts)
+            addTail<Part + 1>(partials, i, left);
+      } else if (left > from) {
+         Value lanes[Width];
+         for (std::size_t lane = 0; lane < static_cast<std::size_t>(Width); ++lane)
+            lanes[lane] = lane < left - from ? element(i + from + lane) : additiveIdentity<Value>();
+         Lanes last;
+         __builtin_memcpy(&last, lanes, sizeof last);
+         partials.part[Part] = partials.part[Part] + last;
+      }
+   }
+
+   // p[k] = p[k] + p[k + Half] for the first Half parts, then half as many.
+   template <int Half>
+   __attribute__((always_inline)) static void foldParts(Partials& partials) {
+      if constexpr (Half >= 1) {
+         eachPart(
+             [&](std::size_t p) __attribute__((always_inline)) {
+                partials.part[p] = partials.part[p] + partials.part[p + Half];
+             },
+             std::make_index_sequence<Half>());
+         foldParts<Half / 2>(partials);
+      }
+   }
+
+   // The lanes of one vector of Count lanes, combined in the same way: the
+   // lower half plus the upper half, down to one lane.
+   template <int Count>
+   __attribute__((always_inline)) static Value
+   foldLanes(const typename Vector<Count>::Type& lanes) {
+      if constexpr (Count == 2) {
+         return lanes[0] + lanes[1];
+      } else {
+         typename Vector<Count / 2>::Type low, high;
+         __builtin_memcpy(&low, &lanes, sizeof low);
+         __builtin_memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
+         return foldLanes<Count / 2>(low + high);
+      }
+   }
 
    // Stores elements i to i + Count - 1. A sum of more than two views is
    // evaluated a whole block at a time, its vectors interleaved (see Block);
@@ -248,7 +402,7 @@ private:
    // 20% slower with both compilers on Zen 3, though up to 7% faster from L2.
    template <int Count>
    __attribute__((always_inline)) void put(Value* out, std::size_t i) const {
-      if constexpr (leaves() > 2 || Count <= Width)
+      if constexpr (views() > 2 || Count <= Width)
          store<Count>(out, i);
       else
          eachPart<Count>([&](std::size_t p)

@@ -358,8 +358,10 @@ private:
          std::vector<double> ordered;
          for (const std::size_t r : order)
             ordered.push_back(scores[side][r]);
+         // Each side at alpha / 2: a drift line in at most alpha of the
+         // comparisons of runs that do not drift, over both sides.
          const RunChecks::Trend trend = RunChecks::trend(ordered);
-         if (MannWhitney::atMost(trend.p, settings.alpha))
+         if (MannWhitney::atMost(trend.p, settings.alpha / 2))
             drift.push_back({side, ordered.size(), trend.tau, trend.p, byTime(*sides[side])});
       }
       if (!slow.empty()) {

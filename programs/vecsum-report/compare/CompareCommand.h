@@ -12,6 +12,7 @@
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
 #include "programs/common/OutputFile.h"
+#include "programs/common/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
 #include "programs/vecsum-report/compare/CompareOptions.h"
 #include "programs/vecsum-report/compare/CompareWriter.h"
@@ -94,8 +95,9 @@ public:
          return 2;
       }
 
-      const Comparison comparison(sides[0], sides[1],
-                                  {options.threshold, options.alpha, options.runs > 0});
+      const Comparison comparison(
+          sides[0], sides[1],
+          {options.threshold, options.alpha, options.runs > 0, options.allowDrift});
       std::vector<Summary::Field> fields =
           context(options, sides[0], sides[1], names, comparison, notes);
       // Runs taken here warn on standard error too, the machine's before the
@@ -155,6 +157,8 @@ public:
          const Comparison::Gate gate = comparison.gate(options.failSlower);
          for (const std::string& line : gate.lines)
             std::cerr << program << line << '\n';
+         for (const std::string& warning : gate.warnings)
+            std::cerr << program << "warning: " << warning << '\n';
          return gate.status;
       }
       return 0;
@@ -230,6 +234,18 @@ private:
               Summary::Field::Text};
    }
 
+   // Which test compared the runs, and why.
+   static std::string pairing(const CompareOptions& options, const Comparison& comparison) {
+      if (comparison.paired())
+         return "paired: each NEW run with the BASE run beside it in its A B B A block";
+      std::string text = "unpaired: the runs of each side as independent samples";
+      if (options.runs > 0)
+         text += " (interleaved, but " + std::to_string(options.runs) +
+                 " pairs are fewer than the " + std::to_string(comparison.pairsNeeded()) +
+                 " that the paired gate needs)";
+      return text;
+   }
+
    static std::vector<Summary::Field>
    context(const CompareOptions& options, const std::vector<Readings>& base,
            const std::vector<Readings>& fresh, const std::string (&names)[2],
@@ -260,25 +276,43 @@ private:
       if (options.runs > 0)
          fields.push_back(
              {"order", "interleaved one run at a time, A B B A A B B A ...", Field::Text});
+      fields.push_back({"pairing", pairing(options, comparison), Field::Text});
       fields.push_back(taken("base_taken", base));
       fields.push_back(taken("new_taken", fresh));
       fields.push_back({"threshold_pct", Format::number(options.threshold), Field::Number});
       fields.push_back({"alpha", Format::number(options.alpha), Field::Number});
       fields.push_back(
           {"confidence_pct", Format::number((1 - options.alpha) * 100), Field::Number});
-      fields.push_back({"ratio",
-                        "exp of the Hodges-Lehmann shift of log cycles per element (the median "
-                        "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
-                        Field::Text});
-      fields.push_back({"test",
-                        "two-sided Mann-Whitney U: exact up to " +
-                            std::to_string(MannWhitney::exactPairs) +
-                            " pairs of runs (BASE runs x NEW runs), with ties the exact "
-                            "permutation distribution up to " +
-                            std::to_string(MannWhitney::exactTiedPairs) +
-                            " pairs, otherwise normal approximation with tie and continuity "
-                            "correction",
-                        Field::Text});
+      if (comparison.paired()) {
+         fields.push_back({"ratio",
+                           "exp of the Hodges-Lehmann centre of the log ratios of the pairs of "
+                           "runs (the median of their Walsh averages); interval from the "
+                           "Wilcoxon signed-rank distribution",
+                           Field::Text});
+         fields.push_back({"test",
+                           "two-sided Wilcoxon signed-rank test of the pairs' log ratios, ratios "
+                           "of 1 left out, ties at their mid-ranks: the exact permutation "
+                           "distribution up to " +
+                               std::to_string(SignedRankTest::exactLimit) +
+                               " pairs, otherwise normal approximation with tie and continuity "
+                               "correction",
+                           Field::Text});
+      } else {
+         fields.push_back({"ratio",
+                           "exp of the Hodges-Lehmann shift of log cycles per element (the "
+                           "median of all NEW/BASE pairs); interval from the Mann-Whitney "
+                           "distribution",
+                           Field::Text});
+         fields.push_back({"test",
+                           "two-sided Mann-Whitney U: exact up to " +
+                               std::to_string(MannWhitney::exactPairs) +
+                               " pairs of runs (BASE runs x NEW runs), with ties the exact "
+                               "permutation distribution up to " +
+                               std::to_string(MannWhitney::exactTiedPairs) +
+                               " pairs, otherwise normal approximation with tie and continuity "
+                               "correction",
+                           Field::Text});
+      }
       fields.push_back({"verdicts",
                         "slower or faster: p <= alpha and the interval beyond the threshold; "
                         "same: the interval within the threshold; unsure otherwise",

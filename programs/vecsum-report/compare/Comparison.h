@@ -206,10 +206,19 @@ public:
    struct Gate {
       int status = 0;
       std::vector<std::string> lines;
+      // What the gate's answer leaves out, whatever it is.
+      std::vector<std::string> warnings;
    };
 
    Gate gate(double percent) const {
       Gate result;
+      if (const int open = rowsOpenBy(percent); open > 0)
+         result.warnings.push_back(
+             "readings of " + std::to_string(digits) + " digits leave the ratios of " +
+             std::to_string(open) + (open == 1 ? " row" : " rows") +
+             " open by more than the limit of " + Format::number(percent) +
+             "% alone: the gate finds a slowdown there only once it is that much larger; " +
+             exactAdvice);
       if (!settings.interleaved && !settings.allowDrift && !drift.empty()) {
          result.status = 4;
          result.lines.push_back("could not judge: " + driftsText() +
@@ -278,6 +287,30 @@ public:
                  " held back by the readings' " + std::to_string(digits) +
                  " digits, which no count of runs refines: " + exactAdvice;
       return text;
+   }
+
+   // How many rows' printed figures alone leave their ratio open by more
+   // than `percent` (none of readings of full precision).
+   int rowsOpenBy(double percent) const {
+      int open = 0;
+      forEachRow([&](const Row& r, const std::string&, const Row*) {
+         open += digits > 0 && r.resolutionPercent > percent;
+      });
+      return open;
+   }
+
+   // For the headline: the rows kept from a verdict by the readings'
+   // digits, and what to do; empty where none is.
+   std::string resolutionText() const {
+      int held = 0;
+      forEachRow(
+          [&](const Row& r, const std::string&, const Row*) { held += r.resolutionLimited; });
+      if (held == 0)
+         return "";
+      return std::to_string(held) + " of " + std::to_string(gateRows) +
+             " rows held back by readings of " + std::to_string(digits) +
+             " digits, too coarse for the threshold of " +
+             Format::number(settings.thresholdPercent) + "%: " + exactAdvice;
    }
 
    // The slow runs in one line, "none" without any.

@@ -114,7 +114,10 @@ public:
       const Comparison::Row& mean = comparison.geometricMean();
       out << verdicts[Comparison::Slower] << " of " << Comparison::cellCount
           << " cells slower, geometric mean "
-          << interval(comparison.precision(), mean.ratio, mean.low, mean.high) << "\n\n";
+          << interval(comparison.precision(), mean.ratio, mean.low, mean.high);
+      if (const std::string held = comparison.resolutionText(); !held.empty())
+         out << "; " << text(held);
+      out << "\n\n";
       out << verdicts[Comparison::Faster] << " faster, " << verdicts[Comparison::Same]
           << " the same, " << verdicts[Comparison::Unsure]
           << " unsure; the geometric mean: " << Comparison::name(mean.verdict) << ".\n\n";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/input/SavedReadings.h"
 #include "tests/programs/vecsum-report/Draws.h"
 #include "tests/programs/vecsum-report/Samples.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace {
 
@@ -286,6 +290,81 @@ TEST(VecsumPaired, WholeRunShiftsOfAFewPercentAreNoSlowRun) {
          EXPECT_NEAR(slow[0].percent, 100 * std::expm1(std::log(1.5) - 0.005), 1e-9);
       }
    }
+}
+
+// Saved readings of `runs` in the file `name` of `scratch`.
+std::string save(const ScratchDirectory& scratch, const std::string& name,
+                 const std::vector<Readings>& runs) {
+   std::ostringstream out;
+   SavedReadings::write(out, runs);
+   return scratch.write(name, out.str());
+}
+
+TEST(VecsumPairedProgram, TheGateNamesTheDriftAndTheDigitsAndTheContextThePairing) {
+   ScratchDirectory scratch;
+   Draws draws(71);
+   std::vector<double> drift;
+   for (int r = 0; r < 10; ++r)
+      drift.push_back(1 + 0.03 * r / 9);
+   save(scratch, "base.txt", draws.runs(10, 0.002));
+   save(scratch, "drift.txt", shifted(draws.runs(10, 0.002), drift));
+   const ProgramRun stopped(
+       {VECSUM_REPORT, "compare", "--fail-slower", "0", "base.txt", "drift.txt"}, "",
+       scratch.path());
+   EXPECT_EQ(stopped.status, 4) << stopped.err;
+   const std::vector<std::string> lines = Samples::lines(stopped.err);
+   ASSERT_EQ(lines.size(), 2u) << stopped.err;
+   EXPECT_EQ(lines[0].rfind("vecsum-report compare: warning: the 10 NEW runs grow slower", 0), 0u);
+   EXPECT_EQ(lines[1].rfind("vecsum-report compare: could not judge: the 10 NEW runs grow slower "
+                            "over their order",
+                            0),
+             0u)
+       << lines[1];
+   EXPECT_EQ(Samples::contextValue(stopped.out, "pairing"),
+             "unpaired: the runs of each side as independent samples");
+   const ProgramRun allowed(
+       {VECSUM_REPORT, "compare", "--fail-slower", "0", "--allow-drift", "base.txt", "drift.txt"},
+       "", scratch.path());
+   EXPECT_EQ(allowed.status, 3) << allowed.err;
+   const ProgramRun misplaced(
+       {VECSUM_REPORT, "compare", "--allow-drift=yes", "base.txt", "drift.txt"}, "",
+       scratch.path());
+   EXPECT_EQ(misplaced.status, 2);
+
+   // Reports of vecsum-bench, 1.2e+06 in every cell of both (their CPU
+   // times differ, so that no run is given twice): every row is held back
+   // by the digits, and the gate says so.
+   std::string reports[2];
+   for (int side = 0; side < 2; ++side)
+      for (int r = 0; r < 6; ++r) {
+         BenchmarkResults results = Samples::plain();
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int style = 0; style < Layout::styleCount; ++style)
+               for (int size = 0; size < Layout::sizeCount; ++size)
+                  results.cycles[sum][style][size] = 1.2e6L;
+         results.cpuTime[0][0][0] = 1 + side + r / 10.0L;
+         reports[side] += Samples::report(results);
+      }
+   scratch.write("a.txt", reports[0]);
+   scratch.write("b.txt", reports[1]);
+   const ProgramRun coarse({VECSUM_REPORT, "compare", "--fail-slower", "5", "a.txt", "b.txt"}, "",
+                           scratch.path());
+   EXPECT_EQ(coarse.status, 0) << coarse.err;
+   EXPECT_EQ(coarse.err, "vecsum-report compare: warning: readings of 2 digits leave the ratios of "
+                         "37 rows open by more than the limit of 5% alone: the gate finds a "
+                         "slowdown there only once it is that much larger; take the runs with "
+                         "compare --run, or compare saved readings (--save), which are exact\n");
+   const std::vector<std::string> table = Samples::rows(coarse.out);
+   ASSERT_EQ(table.size(), 38u);
+   for (std::size_t i = 1; i < table.size(); ++i)
+      EXPECT_EQ(Samples::fields(table[i])[11], "unsure") << table[i];
+   const ProgramRun markdown({VECSUM_REPORT, "compare", "--markdown", "a.txt", "b.txt"}, "",
+                             scratch.path());
+   EXPECT_EQ(markdown.out.substr(0, markdown.out.find('\n')),
+             "0 of 36 cells slower, geometric mean 1 [0.92, 1.1]; 37 of 37 rows held back by "
+             "readings of 2 digits, too coarse for the threshold of 2%: take the runs with "
+             "compare --run, or compare saved readings (--save), which are exact")
+       << markdown.out;
 }
 
 } // namespace

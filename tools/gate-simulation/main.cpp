@@ -103,8 +103,11 @@ std::string line(const Setting& setting, int trials, std::uint64_t seed) {
    const GateSimulation::Rates ten = simulation.run(scenario, trials);
    const auto rate = [](double value) { return Format::number(value, 4); };
    const GateSimulation::Scenario& s = setting.scenario;
-   std::string analysis =
-       s.interleaved ? (none.paired == none.trials ? "paired" : "unpaired") : "apart";
+   // The test that compared the runs (the same in every comparison of a
+   // setting, as it follows the runs alone).
+   const std::string analysis = none.paired == none.trials ? "paired"
+                                : none.paired == 0         ? "unpaired"
+                                                           : "mixed";
    return std::string(setting.name) + '\t' + Format::number(s.sigma * 100) + '\t' +
           std::to_string(s.runs) + '\t' + (s.interleaved ? "interleaved" : "apart") + '\t' +
           analysis + '\t' + std::to_string(none.trials) + '\t' + rate(none.firedRate()) + '\t' +

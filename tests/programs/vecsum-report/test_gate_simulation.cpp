@@ -182,7 +182,7 @@ TEST(VecsumReportGateSimulation, TheProgramPrintsOneLinePerSetting) {
    EXPECT_EQ(lines[0], "setting\tnoise_pct\truns\ttaken\tanalysis\ttrials\tfalse_gates\t"
                        "could_not_judge\tcoverage\tcoverage_at_3pct\tsame_at_3pct\tpower_5pct\t"
                        "power_10pct\tslower_5pct\tdrift_lines\tslow_flags");
-   EXPECT_EQ(lines[1].rfind("log-normal\t1\t6\tapart\tapart\t2\t", 0), 0u) << lines[1];
+   EXPECT_EQ(lines[1].rfind("log-normal\t1\t6\tapart\tunpaired\t2\t", 0), 0u) << lines[1];
    EXPECT_EQ(lines[5].rfind("log-normal\t1\t10\tinterleaved\tpaired\t2\t", 0), 0u) << lines[5];
    for (std::size_t i = 1; i < lines.size(); ++i)
       EXPECT_EQ(Samples::fields(lines[i]).size(), 16u) << lines[i];

@@ -56,13 +56,13 @@ TEST(VecsumResolution, APrintedFigureStandsForTheValuesThatRoundToIt) {
 
 TEST(VecsumResolution, TheIntervalOfAShiftTakesInEveryValueThatPrintsAlike) {
    using Bounds = Resolution::Bounds;
-   const auto exact = [](std::vector<double> values) {
+   const auto exact = [](const std::vector<double>& values) {
       std::vector<Bounds> b;
       for (const double v : values)
          b.push_back({v, v});
       return b;
    };
-   const auto within = [](std::vector<double> values, double half) {
+   const auto within = [](const std::vector<double>& values, double half) {
       std::vector<Bounds> b;
       for (const double v : values)
          b.push_back({v - half, v + half});

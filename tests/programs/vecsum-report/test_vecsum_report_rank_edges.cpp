@@ -82,7 +82,7 @@ TEST(VecsumRankEdges, TheSlowRunRuleAtItsScaleAndItsFewestRuns) {
       std::vector<double> logs;
       bool slow;
    };
-   const auto runs = [](std::vector<double> values) {
+   const auto runs = [](const std::vector<double>& values) {
       std::vector<std::vector<double>> logs;
       for (const double value : values)
          logs.push_back({value, value, value});

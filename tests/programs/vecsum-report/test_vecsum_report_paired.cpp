@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/BoundedShift.h"
-#include "programs/common/statistics/Resolution.h"
-#include "programs/common/statistics/RunChecks.h"
-#include "programs/common/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/statistics/BoundedShift.h"
+#include "programs/vecsum-report/statistics/Resolution.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
+#include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "tests/programs/vecsum-report/Draws.h"
 #include "tests/programs/vecsum-report/Samples.h"
 #include "tests/support/ProgramRun.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "programs/common/statistics/MannWhitney.h"
-#include "programs/common/statistics/RunChecks.h"
-#include "programs/common/statistics/SignedRank.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
+#include "programs/vecsum-report/statistics/SignedRank.h"
 #include "tests/programs/vecsum-report/Samples.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "programs/vecsum-report/output/Outputs.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
+#include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/summary/Summary.h"
 #include "programs/vecsum-report/system/Exit.h"
 #include "programs/vecsum-report/system/OutputFile.h"
@@ -84,6 +85,46 @@ Summary::Field taken(const std::string& key, const std::vector<Readings>& runs) 
            Summary::Field::Text};
 }
 
+// Which test compared the runs, and why.
+std::string pairing(const CompareOptions& options, const Comparison& comparison) {
+   if (comparison.paired())
+      return "paired: each NEW run with the BASE run beside it in its A B B A block";
+   std::string text = "unpaired: the runs of each side as independent samples";
+   if (options.runs > 0)
+      text += " (interleaved, but " + std::to_string(options.runs) + " pairs are fewer than the " +
+              std::to_string(comparison.pairsNeeded()) + " that the paired gate needs)";
+   return text;
+}
+
+// The estimate and the test in words: of pairs, or of two samples.
+std::vector<Summary::Field> methods(const Comparison& comparison) {
+   using Field = Summary::Field;
+   if (comparison.paired())
+      return {{"ratio",
+               "exp of the Hodges-Lehmann centre of the log ratios of the pairs of runs (the "
+               "median of their Walsh averages); interval from the Wilcoxon signed-rank "
+               "distribution",
+               Field::Text},
+              {"test",
+               "two-sided Wilcoxon signed-rank test of the pairs' log ratios, ratios of 1 left "
+               "out, ties at their mid-ranks: the exact permutation distribution up to " +
+                   std::to_string(SignedRankTest::exactLimit) +
+                   " pairs, otherwise normal approximation with tie and continuity correction",
+               Field::Text}};
+   return {{"ratio",
+            "exp of the Hodges-Lehmann shift of log cycles per element (the median "
+            "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
+            Field::Text},
+           {"test",
+            "two-sided Mann-Whitney U: exact up to " + std::to_string(MannWhitney::exactPairs) +
+                " pairs of runs (BASE runs x NEW runs), with ties the exact "
+                "permutation distribution up to " +
+                std::to_string(MannWhitney::exactTiedPairs) +
+                " pairs, otherwise normal approximation with tie and continuity "
+                "correction",
+            Field::Text}};
+}
+
 std::vector<Summary::Field> context(const CompareOptions& options,
                                     const std::vector<Readings>& base,
                                     const std::vector<Readings>& fresh,
@@ -115,24 +156,14 @@ std::vector<Summary::Field> context(const CompareOptions& options,
    if (options.runs > 0)
       fields.push_back(
           {"order", "interleaved one run at a time, A B B A A B B A ...", Field::Text});
+   fields.push_back({"pairing", pairing(options, comparison), Field::Text});
    fields.push_back(taken("base_taken", base));
    fields.push_back(taken("new_taken", fresh));
    fields.push_back({"threshold_pct", Format::number(options.threshold), Field::Number});
    fields.push_back({"alpha", Format::number(options.alpha), Field::Number});
    fields.push_back({"confidence_pct", Format::number((1 - options.alpha) * 100), Field::Number});
-   fields.push_back({"ratio",
-                     "exp of the Hodges-Lehmann shift of log cycles per element (the median "
-                     "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
-                     Field::Text});
-   fields.push_back({"test",
-                     "two-sided Mann-Whitney U: exact up to " +
-                         std::to_string(MannWhitney::exactPairs) +
-                         " pairs of runs (BASE runs x NEW runs), with ties the exact "
-                         "permutation distribution up to " +
-                         std::to_string(MannWhitney::exactTiedPairs) +
-                         " pairs, otherwise normal approximation with tie and continuity "
-                         "correction",
-                     Field::Text});
+   const std::vector<Field> used = methods(comparison);
+   fields.insert(fields.end(), used.begin(), used.end());
    fields.push_back({"verdicts",
                      "slower or faster: p <= alpha and the interval beyond the threshold; "
                      "same: the interval within the threshold; unsure otherwise",
@@ -280,6 +311,8 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
       const Comparison::Gate gate = comparison.gate(options.failSlower);
       for (const std::string& line : gate.lines)
          std::cerr << program << line << '\n';
+      for (const std::string& warning : gate.warnings)
+         std::cerr << program << "warning: " << warning << '\n';
       return gate.status;
    }
    return Exit::success;
@@ -301,8 +334,9 @@ int CompareCommand::run(int argc, char** argv) {
       return status;
    if (const int status = refuseUnlike(options, sides); status != CommandLine::proceed)
       return status;
-   const Comparison comparison(sides.runs[0], sides.runs[1],
-                               {options.threshold, options.alpha, options.runs > 0});
+   const Comparison comparison(
+       sides.runs[0], sides.runs[1],
+       {options.threshold, options.alpha, options.runs > 0, options.allowDrift});
    return writeComparison(options, sides, chart, comparison);
 }
 

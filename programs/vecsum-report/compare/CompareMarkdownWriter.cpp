@@ -23,8 +23,10 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
    const Comparison::Row& mean = comparison.geometricMean();
    out << verdicts[Comparison::Slower] << " of " << Comparison::cellCount
        << " cells slower, geometric mean "
-       << MarkdownWriter::interval(comparison.precision(), mean.ratio, mean.low, mean.high)
-       << "\n\n";
+       << MarkdownWriter::interval(comparison.precision(), mean.ratio, mean.low, mean.high);
+   if (const std::string held = comparison.resolutionText(); !held.empty())
+      out << "; " << MarkdownWriter::text(held);
+   out << "\n\n";
    out << verdicts[Comparison::Faster] << " faster, " << verdicts[Comparison::Same] << " the same, "
        << verdicts[Comparison::Unsure]
        << " unsure; the geometric mean: " << Comparison::name(mean.verdict) << ".\n\n";

@@ -10,6 +10,7 @@ int CompareOptions::parse(int argc, char** argv) {
    line.decimal("--fail-slower", 0, 1000, failSlower);
    line.flag("--json", json);
    line.flag("--markdown", markdown);
+   line.flag("--allow-drift", allowDrift);
    line.text("--svg", "a file name", svg);
    line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas", acrossText);
    line.count("--run", 1, 1000, runs);

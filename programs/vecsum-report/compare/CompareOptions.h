@@ -59,6 +59,8 @@ public:
        "                     slower by more than PCT percent for certain (its lower\n"
        "                     bound at confidence 1 - alpha / 37), with status 4 when a\n"
        "                     row cannot be judged (too few runs, a reading of no cycles)\n"
+       "                     or runs taken one side after the other drift\n"
+       "  --allow-drift      let --fail-slower judge runs that drift all the same\n"
        "  --json             one JSON document instead of tab-separated values\n"
        "  --markdown         GitHub-flavoured Markdown instead: how many cells are\n"
        "                     slower and the geometric mean in one line, a table of the\n"
@@ -85,6 +87,7 @@ public:
    bool force = false;
    double timeLimit = 0; // 0: the default
    bool markdown = false;
+   bool allowDrift = false;
    std::string svg;
    std::vector<std::string> across;
    int runs = 0;

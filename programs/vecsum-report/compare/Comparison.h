@@ -12,8 +12,12 @@
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/statistics/BoundedShift.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/Resolution.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
+#include "programs/vecsum-report/statistics/SignedRank.h"
+#include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/system/Exit.h"
 
@@ -48,6 +52,25 @@ namespace vecsum {
 // per run, the geometric mean of the run's cycles per element over the cells
 // that every run gives, so that the ratio (close to the geometric mean of the
 // cells' ratios) always lies within its interval.
+//
+// Runs taken interleaved (A B B A ...) are compared in pairs where there are
+// enough of them for the gate: each NEW run with the BASE run next to it in
+// the same block, which shared the machine's state with it. The ratio is
+// then exp of the Hodges-Lehmann centre of the pairs' log ratios, the
+// interval and the gate's bound from the Wilcoxon signed-rank distribution
+// and p the signed-rank test's. Runs from files, and interleaved runs too few
+// for the paired gate, are compared as two independent samples.
+//
+// Readings of few digits (reports of vecsum-bench) stand for an interval of
+// values each (Resolution): the intervals and the gate's bounds are those of
+// BoundedShift, which hold whatever the readings were before they were
+// printed; a row whose figures alone leave the ratio open by the threshold
+// or more is `unsure` for that reason.
+//
+// The gate under drift: runs taken one side after the other turn a machine
+// that drifts into a difference between the sides. Where the runs were not
+// interleaved and either side drifts (the Mann-Kendall test at alpha / 2 a
+// side), the gate cannot judge unless told it may (`allowDrift`).
 class Comparison {
 public:
    enum Verdict { Slower, Faster, Same, Unsure };
@@ -58,6 +81,8 @@ public:
       double alpha = 0.05;
       // Whether the runs of the two sides were taken interleaved.
       bool interleaved = false;
+      // Whether the gate may judge runs that drift.
+      bool allowDrift = false;
    };
 
    // The fewest runs of each side, whatever the other side has: with fewer,
@@ -94,6 +119,12 @@ public:
       // (its interval narrowing as one over the root of the runs); 0 where
       // its estimate lies at the threshold and no count would do.
       std::size_t runsToDecide = 0;
+      // How far the printed figures alone leave the ratio open, plus or
+      // minus percent: 0 for readings of full precision.
+      double resolutionPercent = 0;
+      // Whether that alone keeps the row from a verdict: its figures leave
+      // the ratio open by the threshold or more.
+      bool resolutionLimited = false;
    };
 
    // A run slow in all cells at once.
@@ -133,8 +164,17 @@ public:
    std::size_t runsNeeded() const { return std::max(minimumRuns, runsForVerdict()); }
    // The fewest runs a side, the same on both, for the gate's bounds.
    std::size_t gateRunsNeeded() const {
-      return std::max(minimumRuns, MannWhitney::runsFor(gateLevel()));
+      return std::max(minimumRuns, pairs ? SignedRank::neededFor(gateLevel())
+                                         : MannWhitney::runsFor(gateLevel()));
    }
+   // Whether the runs were compared in pairs (see above).
+   bool paired() const { return pairs; }
+   // The fewest pairs of interleaved runs for the paired comparison: those
+   // that the gate's bound needs.
+   std::size_t pairsNeeded() const { return SignedRank::neededFor(gateLevel()); }
+   // The significant digits of the readings where some are printed ones;
+   // 0 where all are of full precision.
+   int printedDigits() const { return digits; }
    // The level of each row's one-sided bound in the gate.
    double gateLevel() const { return settings.alpha / gateRows; }
 
@@ -168,10 +208,27 @@ public:
    struct Gate {
       Exit::Status status = Exit::success;
       std::vector<std::string> lines;
+      // What the gate's answer leaves out, whatever it is.
+      std::vector<std::string> warnings;
    };
 
    Gate gate(double percent) const {
       Gate result;
+      if (const int open = rowsOpenBy(percent); open > 0)
+         result.warnings.push_back(
+             "readings of " + std::to_string(digits) + " digits leave the ratios of " +
+             std::to_string(open) + (open == 1 ? " row" : " rows") +
+             " open by more than the limit of " + Format::number(percent) +
+             "% alone: the gate finds a slowdown there only once it is that much larger; " +
+             exactAdvice);
+      if (!settings.interleaved && !settings.allowDrift && !drift.empty()) {
+         result.status = Exit::gateUnjudged;
+         result.lines.push_back("could not judge: " + driftsText() +
+                                ": runs taken one side after the other turn a drift into a "
+                                "difference; take them interleaved (compare --run), or judge "
+                                "them as they are with --allow-drift");
+         return result;
+      }
       bool slowerFound = false, unjudged = false;
       std::vector<std::string> slowerLines, unjudgedLines;
       forEachRow([&](const Row& r, const std::string& what, const Row* other) {
@@ -204,12 +261,14 @@ public:
    // How many runs a side would decide the unsure rows: a line for under
    // the table.
    std::string decision() const {
-      std::size_t unsure = 0, most = 0, stuck = 0;
+      std::size_t unsure = 0, most = 0, stuck = 0, coarse = 0;
       forEachRow([&](const Row& r, const std::string&, const Row*) {
          if (r.verdict != Unsure)
             return;
          ++unsure;
-         if (r.runsToDecide == 0)
+         if (r.resolutionLimited)
+            ++coarse;
+         else if (r.runsToDecide == 0)
             ++stuck;
          else
             most = std::max(most, r.runsToDecide);
@@ -219,12 +278,40 @@ public:
       std::string text = std::to_string(unsure) + (unsure == 1 ? " row" : " rows");
       if (most > 0)
          text += "; about " + std::to_string(most) + " runs a side would decide " +
-                 (stuck == 0 ? std::string(unsure == 1 ? "it" : "them")
-                             : std::to_string(unsure - stuck) + " of them");
+                 (stuck + coarse == 0 ? std::string(unsure == 1 ? "it" : "them")
+                                      : std::to_string(unsure - stuck - coarse) + " of them");
       if (stuck > 0)
          text += "; " + std::to_string(stuck) + (stuck == 1 ? " lies" : " lie") +
                  " at the threshold, where no count of runs decides";
+      if (coarse > 0)
+         text += "; " + std::to_string(coarse) + (coarse == 1 ? " is" : " are") +
+                 " held back by the readings' " + std::to_string(digits) +
+                 " digits, which no count of runs refines: " + exactAdvice;
       return text;
+   }
+
+   // How many rows' printed figures alone leave their ratio open by more
+   // than `percent` (none of readings of full precision).
+   int rowsOpenBy(double percent) const {
+      int open = 0;
+      forEachRow([&](const Row& r, const std::string&, const Row*) {
+         open += digits > 0 && r.resolutionPercent > percent;
+      });
+      return open;
+   }
+
+   // For the headline: the rows kept from a verdict by the readings'
+   // digits, and what to do; empty where none is.
+   std::string resolutionText() const {
+      int held = 0;
+      forEachRow(
+          [&](const Row& r, const std::string&, const Row*) { held += r.resolutionLimited; });
+      if (held == 0)
+         return "";
+      return std::to_string(held) + " of " + std::to_string(gateRows) +
+             " rows held back by readings of " + std::to_string(digits) +
+             " digits, too coarse for the threshold of " +
+             Format::number(settings.thresholdPercent) + "%: " + exactAdvice;
    }
 
    // The slow runs in one line, "none" without any.
@@ -255,6 +342,15 @@ public:
    std::string driftText() const {
       if (drift.empty())
          return "none";
+      return driftsText() +
+             (settings.interleaved
+                  ? "; interleaved, the drift falls on both sides alike"
+                  : "; take the runs interleaved (compare --run) so that a drift falls on both "
+                    "sides alike");
+   }
+
+   // The drifts found, without advice.
+   std::string driftsText() const {
       std::string text;
       for (const Drift& d : drift)
          text += (text.empty() ? "" : "; ") + std::string("the ") + std::to_string(d.runs) + " " +
@@ -262,10 +358,6 @@ public:
                  (d.tau > 0 ? "slower" : "faster") + " over their " +
                  (d.byTime ? "start times" : "order") + " (Kendall tau " +
                  Format::number(d.tau, 2) + ", p = " + Format::number(d.p, 2) + ")";
-      text += settings.interleaved
-                  ? "; interleaved, the drift falls on both sides alike"
-                  : "; take the runs interleaved (compare --run) so that a drift falls on both "
-                    "sides alike";
       return text;
    }
 
@@ -284,15 +376,30 @@ public:
       return text;
    }
 
+   // What to do about readings of few digits.
+   static constexpr const char* exactAdvice =
+       "take the runs with compare --run, or compare saved readings (--save), which are exact";
+
 private:
+   using Bounds = Resolution::Bounds;
+   using Column = std::vector<Bounds>;
+
    Comparison(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
               const Settings& settings, bool checkRuns)
        : settings(settings)
        , readings(base, fresh) {
       const std::vector<Readings>* sides[2] = {&base, &fresh};
       std::vector<std::vector<double>> logs[2];
-      for (int side = 0; side < 2; ++side)
+      std::vector<std::vector<Bounds>> bounds[2];
+      for (int side = 0; side < 2; ++side) {
          logs[side] = logsOf(*sides[side]);
+         bounds[side] = boundsOf(*sides[side], logs[side]);
+         for (const Readings& run : *sides[side])
+            if (run.digits > 0 && (digits == 0 || run.digits < digits))
+               digits = run.digits;
+      }
+      pairs = settings.interleaved && base.size() == fresh.size() && base.size() >= pairsNeeded() &&
+              base.size() <= SignedRank::walshLimit;
 
       // The cells whose readings are whole in every run of both sides.
       std::vector<std::size_t> whole;
@@ -311,7 +418,8 @@ private:
             for (int size = 0; size < Layout::sizeCount; ++size) {
                const std::size_t c = index(sum, style, size);
                Row& row = rows[sum][style][size];
-               row = compare(column(logs[0], c), column(logs[1], c));
+               row = compare(column(logs[0], c), column(logs[1], c), column(bounds[0], c),
+                             column(bounds[1], c));
                const Statistics baseCycles = perElement(base, sum, style, size);
                const Statistics newCycles = perElement(fresh, sum, style, size);
                row.baseMedian = static_cast<double>(baseCycles.median());
@@ -321,16 +429,22 @@ private:
             }
 
       std::vector<double> scores[2];
+      Column scoreBounds[2];
       std::vector<std::vector<double>> wholeLogs[2];
       for (int side = 0; side < 2; ++side)
-         for (const std::vector<double>& run : logs[side]) {
+         for (std::size_t r = 0; r < logs[side].size(); ++r) {
+            const double share = 1 / static_cast<double>(whole.size());
             double score = 0;
+            Bounds range{0, 0};
             std::vector<double> kept;
             for (const std::size_t c : whole) {
-               score += run[c] / static_cast<double>(whole.size());
-               kept.push_back(run[c]);
+               score += logs[side][r][c] * share;
+               range.low += bounds[side][r][c].low * share;
+               range.high += bounds[side][r][c].high * share;
+               kept.push_back(logs[side][r][c]);
             }
             scores[side].push_back(score);
+            scoreBounds[side].push_back(range);
             wholeLogs[side].push_back(kept);
          }
       if (whole.empty()) {
@@ -338,7 +452,7 @@ private:
          overall.newRuns = fresh.size();
          overall.note = "no cell has readings of cycles above zero in every run";
       } else {
-         overall = compare(scores[0], scores[1]);
+         overall = compare(scores[0], scores[1], scoreBounds[0], scoreBounds[1]);
          overall.baseMedian = median(scores[0]);
          overall.newMedian = median(scores[1]);
          overall.baseNoise = spread(scores[0]);
@@ -359,17 +473,20 @@ private:
          std::vector<double> ordered;
          for (const std::size_t r : order)
             ordered.push_back(scores[side][r]);
+         // Each side at alpha / 2: a drift line in at most alpha of the
+         // comparisons of runs that do not drift, over both sides.
          const RunChecks::Trend trend = RunChecks::trend(ordered);
-         if (MannWhitney::atMost(trend.p, settings.alpha))
+         if (MannWhitney::atMost(trend.p, settings.alpha / 2))
             drift.push_back({side, ordered.size(), trend.tau, trend.p, byTime(*sides[side])});
       }
       if (!slow.empty()) {
+         // Paired, a slow run takes its pair with it.
          std::vector<Readings> kept[2];
          for (int side = 0; side < 2; ++side)
             for (std::size_t r = 0; r < sides[side]->size(); ++r) {
                bool isSlow = false;
                for (const SlowRun& s : slow)
-                  isSlow = isSlow || (s.side == side && s.run == r);
+                  isSlow = isSlow || ((s.side == side || pairs) && s.run == r);
                if (!isSlow)
                   kept[side].push_back((*sides[side])[r]);
             }
@@ -421,7 +538,9 @@ private:
    }
 
    // The fewest runs a side for p <= alpha.
-   std::size_t runsForVerdict() const { return MannWhitney::runsNeeded(settings.alpha); }
+   std::size_t runsForVerdict() const {
+      return pairs ? SignedRank::needed(settings.alpha) : MannWhitney::runsNeeded(settings.alpha);
+   }
 
    // The logarithms of cycles per element, run by run and cell by cell; NaN
    // for a reading that has none (zero cycles, or not a number).
@@ -443,11 +562,34 @@ private:
       return values;
    }
 
-   static std::vector<double> column(const std::vector<std::vector<double>>& logs, std::size_t c) {
-      std::vector<double> values;
-      for (const std::vector<double>& run : logs)
-         values.push_back(run[c]);
+   // The intervals of the logarithms of cycles per element `logs` that the
+   // readings' printed figures allow, run by run and cell by cell (of
+   // readings of full precision, the logarithms themselves).
+   static std::vector<std::vector<Bounds>> boundsOf(const std::vector<Readings>& runs,
+                                                    const std::vector<std::vector<double>>& logs) {
+      std::vector<std::vector<Bounds>> values;
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+         std::vector<Bounds> cells(static_cast<std::size_t>(cellCount));
+         for (int sum = 0; sum < Layout::sumCount; ++sum)
+            for (int style = 0; style < Layout::styleCount; ++style)
+               for (int size = 0; size < Layout::sizeCount; ++size) {
+                  const std::size_t c = index(sum, style, size);
+                  const Bounds around = Resolution::offsets(
+                      static_cast<double>(runs[r].results.cycles[sum][style][size]),
+                      runs[r].digits);
+                  cells[c] = {logs[r][c] + around.low, logs[r][c] + around.high};
+               }
+         values.push_back(cells);
+      }
       return values;
+   }
+
+   template <typename Value>
+   static std::vector<Value> column(const std::vector<std::vector<Value>>& values, std::size_t c) {
+      std::vector<Value> found;
+      for (const std::vector<Value>& run : values)
+         found.push_back(run[c]);
+      return found;
    }
 
    // The order the runs were taken in: by their saved start times where
@@ -495,7 +637,63 @@ private:
       return static_cast<double>(Statistics(values).deviationPercent());
    }
 
-   Row compare(const std::vector<double>& x, const std::vector<double>& y) const {
+   // What a row's test finds of the logarithms: the shift, its interval
+   // and the gate's bound (all of the logarithms), p, and whether it is exact
+   // and whether the runs can reach p <= alpha at all.
+   struct Estimate {
+      double shift = NAN, low = NAN, high = NAN, lower = NAN;
+      double p = NAN;
+      bool exact = false, reachable = false;
+   };
+
+   // Two independent samples: Mann-Whitney.
+   Estimate unpaired(const std::vector<double>& x, const std::vector<double>& y, const Column& xb,
+                     const Column& yb) const {
+      const MannWhitney test(x, y, settings.alpha);
+      const BoundedShift::Interval interval =
+          BoundedShift::unpaired(xb, yb, MannWhitney::order(x.size(), y.size(), settings.alpha / 2),
+                                 MannWhitney::order(x.size(), y.size(), gateLevel()));
+      return {test.shift(), interval.low, interval.high,   interval.lower,
+              test.p(),     test.exact(), test.reachable()};
+   }
+
+   // Pairs of runs, the i-th of each side: the signed-rank test of their
+   // log ratios.
+   Estimate paired(const std::vector<double>& x, const std::vector<double>& y, const Column& xb,
+                   const Column& yb) const {
+      std::vector<double> differences;
+      Column ranges;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+         differences.push_back(y[i] - x[i]);
+         ranges.push_back(BoundedShift::difference(xb[i], yb[i]));
+      }
+      const SignedRank centre(differences, settings.alpha);
+      const SignedRankTest test(differences);
+      const std::size_t n = differences.size();
+      const BoundedShift::Interval interval = BoundedShift::paired(
+          ranges, SignedRank::order(n, settings.alpha / 2), SignedRank::order(n, gateLevel()));
+      return {centre.estimate(),
+              interval.low,
+              interval.high,
+              interval.lower,
+              test.p(),
+              test.exact(),
+              MannWhitney::atMost(SignedRankTest::smallestP(n), settings.alpha)};
+   }
+
+   // How far the printed figures alone leave the ratio of two sides open:
+   // the widest interval of a reading of each side, half of it each.
+   static double resolutionPercent(const Column& xb, const Column& yb) {
+      double widest[2] = {0, 0};
+      const Column* sides[2] = {&xb, &yb};
+      for (int side = 0; side < 2; ++side)
+         for (const Bounds& b : *sides[side])
+            widest[side] = std::max(widest[side], (b.high - b.low) / 2);
+      return 100 * std::expm1(widest[0] + widest[1]);
+   }
+
+   Row compare(const std::vector<double>& x, const std::vector<double>& y, const Column& xb,
+               const Column& yb) const {
       Row row;
       row.baseRuns = x.size();
       row.newRuns = y.size();
@@ -511,15 +709,16 @@ private:
          row.note = std::string(x.empty() ? "BASE" : "NEW") + " has no runs";
          return row;
       }
-      const MannWhitney test(x, y, settings.alpha, gateLevel());
-      row.ratio = std::exp(test.shift());
-      row.low = std::exp(test.low());
-      row.high = std::exp(test.high());
-      row.gateLow = std::exp(test.lower());
-      row.p = test.p();
-      row.exact = test.exact();
+      const Estimate test = pairs ? paired(x, y, xb, yb) : unpaired(x, y, xb, yb);
+      row.ratio = std::exp(test.shift);
+      row.low = std::exp(test.low);
+      row.high = std::exp(test.high);
+      row.gateLow = std::exp(test.lower);
+      row.p = test.p;
+      row.exact = test.exact;
+      row.resolutionPercent = digits > 0 ? resolutionPercent(xb, yb) : 0;
       const double threshold = settings.thresholdPercent / 100;
-      const double halfWidth = (test.high() - test.low()) / 2;
+      const double halfWidth = (test.high - test.low) / 2;
       row.detectablePercent = 100 * ((1 + threshold) * std::exp(halfWidth) - 1);
       for (int side = 0; side < 2; ++side)
          if (sides[side]->size() < minimumRuns) {
@@ -530,7 +729,7 @@ private:
             row.gateLow = NAN;
             return row;
          }
-      if (!test.reachable() || !std::isfinite(row.low)) {
+      if (!test.reachable || !std::isfinite(row.low)) {
          row.note = std::to_string(x.size()) + " and " + std::to_string(y.size()) +
                     " runs cannot reach p <= " + Format::number(settings.alpha) + "; " +
                     std::to_string(runsNeeded()) + " runs a side can";
@@ -539,10 +738,15 @@ private:
       }
       row.judged = true;
       row.verdict = decide(row.low, row.high, row.p, settings.thresholdPercent, settings.alpha);
-      if (row.verdict == Unsure) {
+      if (row.verdict == Unsure && row.resolutionPercent >= settings.thresholdPercent) {
+         row.resolutionLimited = true;
+         row.note = "readings of " + std::to_string(digits) + " digits leave the ratio open by " +
+                    Format::number(row.resolutionPercent, 2) +
+                    "% alone, as much as the threshold or more; " + exactAdvice;
+      } else if (row.verdict == Unsure) {
          // The interval must narrow to the distance between the estimate
          // and the threshold: within it for `same`, beyond it otherwise.
-         const double distance = std::fabs(std::fabs(test.shift()) - std::log1p(threshold));
+         const double distance = std::fabs(std::fabs(test.shift) - std::log1p(threshold));
          const double scale = 1.0 / static_cast<double>(x.size()) + 1.0 / y.size();
          if (distance > 1e-9 && halfWidth > 0) {
             const double runs = 2 * halfWidth * halfWidth / (scale * distance * distance);
@@ -564,6 +768,10 @@ private:
    std::vector<SlowRun> slow;
    std::vector<Drift> drift;
    std::shared_ptr<const Comparison> without;
+   // Whether the runs are compared in pairs.
+   bool pairs = false;
+   // The fewest significant digits of any reading; 0: all of full precision.
+   int digits = 0;
 };
 
 } // namespace vecsum

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -139,12 +140,37 @@ public:
       return runs;
    }
 
+   // The largest k with P(U < k) <= level, U of n and m values without ties:
+   // the interval of the shift, and its one-sided bounds, run from the k-th
+   // smallest (and largest) of the n·m differences. Exact up to `exactPairs`
+   // pairs, the normal approximation beyond.
+   static std::size_t order(std::size_t n, std::size_t m, double level) {
+      const std::size_t pairs = n * m;
+      std::size_t k = 0;
+      if (pairs <= exactPairs) {
+         const std::vector<long double>& counts = distribution(n, m);
+         const long double all = total(counts);
+         long double below = 0; // P(U <= k - 1) · all
+         while (k < pairs && atMost((below + counts[k]) / all, level))
+            below += counts[k++];
+      } else {
+         const double mean = static_cast<double>(pairs) / 2;
+         const double sd = std::sqrt(static_cast<double>(pairs) * (n + m + 1) / 12.0);
+         const double bound = std::floor(mean - Normal::quantile(1 - level) * sd);
+         k = bound > 0 ? static_cast<std::size_t>(bound) : 0;
+      }
+      return k;
+   }
+
    // The number of arrangements of n first and m second values for each U
    // from 0 to n·m: the largest value is either a first one, adding no pair,
    // or a second one, adding a pair with every first value below it. Counted
    // once for each pair of sizes.
+   // (Safe to call from several threads: the simulation does.)
    static const std::vector<long double>& distribution(std::size_t n, std::size_t m) {
       static std::map<std::pair<std::size_t, std::size_t>, std::vector<long double>> counted;
+      static std::mutex guard;
+      const std::lock_guard<std::mutex> lock(guard);
       const auto found = counted.find({n, m});
       if (found != counted.end())
          return found->second;
@@ -246,24 +272,7 @@ private:
       return tails(tiedDistribution(x, y), static_cast<std::size_t>(2 * statistic), 1);
    }
 
-   // The largest k with P(U < k) <= level, U without ties.
-   std::size_t order(double level) const {
-      const std::size_t pairs = n * m;
-      std::size_t k = 0;
-      if (pairs <= exactPairs) {
-         const std::vector<long double>& counts = distribution(n, m);
-         const long double all = total(counts);
-         long double below = 0; // P(U <= k - 1) · all
-         while (k < pairs && atMost((below + counts[k]) / all, level))
-            below += counts[k++];
-      } else {
-         const double mean = static_cast<double>(pairs) / 2;
-         const double sd = std::sqrt(static_cast<double>(pairs) * (n + m + 1) / 12.0);
-         const double bound = std::floor(mean - Normal::quantile(1 - level) * sd);
-         k = bound > 0 ? static_cast<std::size_t>(bound) : 0;
-      }
-      return k;
-   }
+   std::size_t order(double level) const { return order(n, m, level); }
 
    static bool hasTies(std::vector<double> x, const std::vector<double>& y) {
       x.insert(x.end(), y.begin(), y.end());

@@ -21,6 +21,13 @@ public:
    // deviation of the cell's runs) above the cell's median: under noise alone
    // more than half of the cells would have to stray this far together.
    static constexpr double slowDeviations = 3;
+   // ... and at least this much slower in its median cell, percent. Whole
+   // runs shift by a few percent with the machine's state (its frequency,
+   // its temperature): with shifts of 5% (one standard deviation) every
+   // cell's runs stray together, few runs give a loose robust deviation, and
+   // the rule above alone would name a run in about one comparison in seven
+   // that has none. A shift of 20% is three and a half such deviations.
+   static constexpr double leastSlowdownPercent = 20;
    // The fewest runs in which one can be told apart from the others.
    static constexpr std::size_t fewestRuns = 3;
 
@@ -46,18 +53,19 @@ public:
             value = std::fabs(value - centre[c]);
          scale[c] = 1.4826 * median(values);
       }
+      std::vector<double> z(cells), deviation(cells);
       for (std::size_t r = 0; r < runs; ++r) {
-         std::vector<double> z, deviation;
          for (std::size_t c = 0; c < cells; ++c) {
             const double d = logs[r][c] - centre[c];
-            deviation.push_back(d);
-            z.push_back(scale[c] > 0 ? d / scale[c]
-                        : d > 0      ? std::numeric_limits<double>::infinity()
-                        : d < 0      ? -std::numeric_limits<double>::infinity()
-                                     : 0);
+            deviation[c] = d;
+            z[c] = scale[c] > 0 ? d / scale[c]
+                   : d > 0      ? std::numeric_limits<double>::infinity()
+                   : d < 0      ? -std::numeric_limits<double>::infinity()
+                                : 0;
          }
-         if (median(z) > slowDeviations)
-            slow.push_back({r, 100 * std::expm1(median(deviation))});
+         const double percent = 100 * std::expm1(median(deviation));
+         if (median(z) > slowDeviations && percent >= leastSlowdownPercent)
+            slow.push_back({r, percent});
       }
       return slow;
    }

@@ -54,19 +54,7 @@ public:
       const std::size_t count = walsh.size();
       centre = count % 2 == 1 ? walsh[count / 2] : (walsh[count / 2 - 1] + walsh[count / 2]) / 2;
 
-      std::size_t k = 0;
-      if (n <= exactLimit) {
-         const std::vector<long double> counts = distribution(n);
-         const long double total = std::ldexp(1.0L, static_cast<int>(n));
-         long double below = 0;
-         while (k < count && (below + counts[k]) / total <= alpha / 2)
-            below += counts[k++];
-      } else {
-         const double mean = static_cast<double>(count) / 2;
-         const double sd = std::sqrt(static_cast<double>(n) * (n + 1) * (2 * n + 1) / 24);
-         const double bound = std::floor(mean - Normal::quantile(1 - alpha / 2) * sd);
-         k = bound > 0 ? static_cast<std::size_t>(bound) : 0;
-      }
+      const std::size_t k = order(n, alpha / 2);
       if (k >= 1 && k <= count) {
          lowBound = walsh[k - 1];
          highBound = walsh[count - k];
@@ -83,6 +71,36 @@ public:
    static std::size_t needed(double alpha) {
       std::size_t count = 1;
       while (2 / std::ldexp(1.0, static_cast<int>(count)) > alpha && count < 60)
+         ++count;
+      return count;
+   }
+
+   // The largest k with P(T < k) <= level for n differences: the interval
+   // runs from the k-th smallest to the k-th largest Walsh average, a
+   // one-sided bound at `level` from the k-th smallest. Exact up to
+   // `exactLimit` differences, the normal approximation beyond.
+   static std::size_t order(std::size_t n, double level) {
+      const std::size_t count = n * (n + 1) / 2;
+      std::size_t k = 0;
+      if (n <= exactLimit) {
+         const std::vector<long double> counts = distribution(n);
+         const long double total = std::ldexp(1.0L, static_cast<int>(n));
+         long double below = 0;
+         while (k < count && (below + counts[k]) / total <= level)
+            below += counts[k++];
+      } else {
+         const double mean = static_cast<double>(count) / 2;
+         const double sd = std::sqrt(static_cast<double>(n) * (n + 1) * (2 * n + 1) / 24);
+         const double bound = std::floor(mean - Normal::quantile(1 - level) * sd);
+         k = bound > 0 ? static_cast<std::size_t>(bound) : 0;
+      }
+      return k;
+   }
+
+   // The fewest differences for a one-sided bound at `level`: 1 / 2^n <= level.
+   static std::size_t neededFor(double level) {
+      std::size_t count = 1;
+      while (1 / std::ldexp(1.0, static_cast<int>(count)) > level && count < 60)
          ++count;
       return count;
    }

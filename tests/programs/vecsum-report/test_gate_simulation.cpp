@@ -36,10 +36,14 @@ TEST(VecsumReportGateSimulation, NoChangeFiresInAtMostAlphaOfComparisonsOverAllC
       const GateSimulation::Rates rates = simulation.run(scenario, c.trials);
       EXPECT_EQ(rates.trials, c.trials);
       EXPECT_LE(rates.fired, most(0.05, c.trials)) << c.sigma << " noise, " << c.runs << " runs";
-      EXPECT_EQ(rates.unjudged, 0);
-      // The 95% intervals: every cell has one, and they hold the true ratio
-      // in 95% to 97% of cells.
-      EXPECT_EQ(rates.intervals, 36L * c.trials);
+      // The runs are taken one side after the other: a drift that chance
+      // makes (in at most alpha of comparisons over both sides) stops the
+      // gate, and nothing else does.
+      EXPECT_EQ(rates.unjudged, rates.drifted);
+      EXPECT_LE(rates.drifted, most(0.05, c.trials));
+      // The 95% intervals: every cell of the comparisons judged has one,
+      // and they hold the true ratio in 95% to 97% of cells.
+      EXPECT_EQ(rates.intervals, 36L * (c.trials - rates.drifted));
       const double intervals = static_cast<double>(rates.intervals);
       EXPECT_GE(static_cast<double>(rates.covered),
                 intervals * 0.95 - 4 * std::sqrt(intervals * 0.05 * 0.95));
@@ -59,7 +63,8 @@ TEST(VecsumReportGateSimulation, FiveRunsASideCannotBeJudgedAtTheGatesLevel) {
    EXPECT_EQ(rates.unjudged, 20);
    // 6 runs a side reach 1/924: judged.
    scenario.runs = 6;
-   EXPECT_EQ(simulation.run(scenario, 20).unjudged, 0);
+   const GateSimulation::Rates six = simulation.run(scenario, 20);
+   EXPECT_EQ(six.unjudged, six.drifted);
 }
 
 TEST(VecsumReportGateSimulation, ATenPercentSlowdownAtThreePercentNoiseIsFound) {
@@ -79,23 +84,111 @@ TEST(VecsumReportGateSimulation, ATenPercentSlowdownAtThreePercentNoiseIsFound) 
       const GateSimulation::Rates rates = simulation.run(scenario, trials);
       // At least 95% of the time: missed in at most 5% and four errors more.
       EXPECT_LE(trials - rates.fired, most(0.05, trials)) << c.allCells << ' ' << c.limit;
-      EXPECT_EQ(rates.unjudged, 0);
+      EXPECT_EQ(rates.unjudged, rates.drifted);
    }
 }
 
-TEST(VecsumReportGateSimulation, TheProgramPrintsOneLinePerScenario) {
-   const ProgramRun run({GATE_SIMULATION, "--trials", "3", "--seed", "5"});
+TEST(VecsumReportGateSimulation, InterleavedRunsArePairedAndWholeRunShiftsCancel) {
+   // Two neighbours share the machine's state (whole-run shifts of 5%, 1%
+   // noise per reading), 10 runs a side. Taken apart, the shifts hide a 10%
+   // slowdown of one cell; interleaved and paired, each NEW run is set
+   // against the BASE run beside it and the shift cancels.
+   GateSimulation simulation(4);
+   GateSimulation::Scenario scenario;
+   scenario.sigma = 0.01;
+   scenario.shifts = GateSimulation::NeighbourShifts;
+   scenario.factor = 1.10;
+   scenario.interleaved = true;
+   const int trials = 60;
+   const GateSimulation::Rates paired = simulation.run(scenario, trials);
+   EXPECT_EQ(paired.paired, trials);
+   EXPECT_GE(paired.fired, trials - most(0.05, trials));
+   scenario.interleaved = false;
+   const GateSimulation::Rates apart = simulation.run(scenario, trials);
+   EXPECT_EQ(apart.paired, 0);
+   EXPECT_LT(apart.fired, paired.fired);
+   // Too few pairs for the paired gate (6, where it needs 10): unpaired.
+   scenario.interleaved = true;
+   scenario.runs = 6;
+   EXPECT_EQ(simulation.run(scenario, 5).paired, 0);
+}
+
+TEST(VecsumReportGateSimulation, TwoDigitReadingsKeepTheirPromises) {
+   // Every cell 3% slower, 1% noise, readings rounded to two digits as
+   // vecsum-bench prints them, threshold 2%: the intervals hold the true
+   // ratio (the printed figures widen them) and no cell is called `same`
+   // because both sides print the same figure.
+   GateSimulation simulation(5);
+   for (const int runs : {6, 10, 30}) {
+      GateSimulation::Scenario scenario;
+      scenario.sigma = 0.01;
+      scenario.digits = 2;
+      scenario.runs = runs;
+      scenario.factor = 1.03;
+      scenario.allCells = true;
+      const GateSimulation::Rates rates = simulation.run(scenario, 30);
+      ASSERT_GT(rates.intervals, 0) << runs;
+      EXPECT_GE(static_cast<double>(rates.covered), 0.95 * static_cast<double>(rates.intervals))
+          << runs;
+      EXPECT_LE(static_cast<double>(rates.same), 0.025 * static_cast<double>(rates.changed))
+          << runs;
+      // A cell truly 3% slower does not fail --fail-slower 5.
+      scenario.failSlower = 5;
+      EXPECT_LE(simulation.run(scenario, 30).fired, most(0.05, 30)) << runs;
+   }
+}
+
+TEST(VecsumReportGateSimulation, ADriftStopsTheGateOfRunsApartAndFallsOnBothSidesInterleaved) {
+   // The machine grows 3% slower over NEW's runs (1% noise, no change):
+   // taken apart, the gate cannot judge; interleaved, the drift falls on both
+   // sides and the gate holds its level.
+   GateSimulation simulation(6);
+   GateSimulation::Scenario scenario;
+   scenario.sigma = 0.01;
+   scenario.drift = 0.03;
+   const int trials = 60;
+   const GateSimulation::Rates apart = simulation.run(scenario, trials);
+   EXPECT_EQ(apart.fired, 0);
+   EXPECT_GE(apart.unjudged, trials - most(0.05, trials));
+   scenario.interleaved = true;
+   const GateSimulation::Rates interleaved = simulation.run(scenario, trials);
+   EXPECT_LE(interleaved.fired, most(0.05, trials));
+   EXPECT_EQ(interleaved.unjudged, 0);
+}
+
+TEST(VecsumReportGateSimulation, TheFlagsSpeakInAtMostAlphaOfCleanComparisons) {
+   // Whole runs shifted by 5% each, no change: the slow-run flag and the
+   // drift line in at most 5% of comparisons each.
+   GateSimulation simulation(7);
+   for (const int runs : {6, 30}) {
+      GateSimulation::Scenario scenario;
+      scenario.sigma = 0.01;
+      scenario.shifts = GateSimulation::RunShifts;
+      scenario.runs = runs;
+      const int trials = 100;
+      const GateSimulation::Rates rates = simulation.run(scenario, trials);
+      EXPECT_LE(rates.slowFlagged, most(0.05, trials)) << runs;
+      EXPECT_LE(rates.drifted, most(0.05, trials)) << runs;
+   }
+}
+
+TEST(VecsumReportGateSimulation, TheProgramPrintsOneLinePerSetting) {
+   const ProgramRun run({GATE_SIMULATION, "--trials", "2", "--seed", "5", "--jobs", "3"});
    ASSERT_EQ(run.status, 0) << run.err;
    EXPECT_EQ(run.err, "");
    const std::vector<std::string> lines = Samples::rows(run.out);
-   // The header, 12 scenarios without a change, 6 with a slowdown.
-   ASSERT_EQ(lines.size(), 1 + 12 + 6u) << run.out;
-   EXPECT_EQ(
-       lines[0],
-       "scenario\tnoise_pct\truns\tfail_slower_pct\ttrials\tfired\tcould_not_judge\tcoverage");
-   EXPECT_EQ(lines[1], "no change\t1\t5\t0\t3\t0\t1\t" + Samples::fields(lines[1])[7]);
+   // The header, then 10 settings of 3 sizes, taken apart and interleaved.
+   ASSERT_EQ(lines.size(), 1 + 60u) << run.out;
+   EXPECT_EQ(lines[0], "setting\tnoise_pct\truns\ttaken\tanalysis\ttrials\tfalse_gates\t"
+                       "could_not_judge\tcoverage\tcoverage_at_3pct\tsame_at_3pct\tpower_5pct\t"
+                       "power_10pct\tslower_5pct\tdrift_lines\tslow_flags");
+   EXPECT_EQ(lines[1].rfind("log-normal\t1\t6\tapart\tunpaired\t2\t", 0), 0u) << lines[1];
+   EXPECT_EQ(lines[5].rfind("log-normal\t1\t10\tinterleaved\tpaired\t2\t", 0), 0u) << lines[5];
    for (std::size_t i = 1; i < lines.size(); ++i)
-      EXPECT_EQ(Samples::fields(lines[i]).size(), 8u) << lines[i];
+      EXPECT_EQ(Samples::fields(lines[i]).size(), 16u) << lines[i];
+   // The figures do not depend on how many settings run at once.
+   const ProgramRun alone({GATE_SIMULATION, "--trials", "2", "--seed", "5"});
+   EXPECT_EQ(alone.out, run.out);
 
    const ProgramRun help({GATE_SIMULATION, "--help"});
    EXPECT_EQ(help.status, 0);

@@ -311,7 +311,9 @@ TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    Draws draws(20261222);
    const std::vector<Readings> base = draws.runs(10, 0.03);
    const std::vector<Readings> fresh = draws.runs(10, 0.03, 0, PureC, 3, 1.10);
-   const Comparison comparison(base, fresh, {});
+   // These draws happen to trend over BASE's order (p = 0.02), which would
+   // stop the gate (see ADriftStopsTheGate...): judged all the same here.
+   const Comparison comparison(base, fresh, {2, 0.05, false, true});
    const Comparison::Row& slow = comparison.row(0, PureC, 3);
    EXPECT_EQ(slow.verdict, Comparison::Slower);
    EXPECT_GT(slow.low, 1.02);

@@ -130,7 +130,7 @@ public:
       for (const auto& [option, label] :
            {std::pair<const char*, const std::string*>{"--base-label", &baseLabel},
             {"--new-label", &newLabel}})
-         if (line.has(option) && !Readings::isLabel(*label))
+         if (line.has(option) && !Options::goodLabel(*label))
             return line.wrong(std::string(option) + " needs " + Options::labelRule + ", found " +
                               Format::excerpt(*label));
       if (runs > 0) {

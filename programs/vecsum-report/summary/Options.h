@@ -5,6 +5,7 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
+#include "programs/common/Utf8.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 
@@ -63,8 +64,15 @@ public:
 
    // What --label, --base-label and --new-label take.
    static constexpr const char* labelRule =
-       "a name of 1 to 64 characters, without tabs or other control characters, "
+       "a name of 1 to 64 characters of UTF-8, without tabs or other control characters, "
        "spaces at its ends or the word unknown";
+
+   // Whether a name given on the command line may label runs: what a label
+   // of saved readings may be, and valid UTF-8 without control characters
+   // (the controls of bidirectional text included).
+   static bool goodLabel(const std::string& text) {
+      return Readings::isLabel(text) && Utf8::plain(text);
+   }
 
    int runs = 0;
    long repetitions = Layout::defaultRepetitions;
@@ -98,7 +106,7 @@ public:
       const int status = line.parse(argc, argv);
       if (status != CommandLine::proceed)
          return status;
-      if (line.has("--label") && !Readings::isLabel(label))
+      if (line.has("--label") && !goodLabel(label))
          return line.wrong(std::string("--label needs ") + labelRule + ", found " +
                            Format::excerpt(label));
       if (line.has("--label") && runs == 0)

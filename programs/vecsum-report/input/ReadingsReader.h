@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "programs/vecsum-report/input/ParseError.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/input/SavedText.h"
 
 namespace vecsum {
 namespace {
@@ -41,6 +43,16 @@ public:
    // The longest line read, in bytes; the longest valid one (a processor
    // name or the flags of a build) is far shorter.
    static constexpr std::size_t maxLine = 4096;
+
+   // CPU seconds of one measurement: 0 (a clock too coarse to see it), or
+   // from the smallest normal double up to a year of 365.25 days, far
+   // longer than any measurement takes. Every figure made from readings in
+   // this range is a finite double, and none that is not 0 rounds to 0.
+   static constexpr long double minSeconds = DBL_MIN;
+   static constexpr long double maxSeconds = 31557600;
+   static bool secondsInRange(long double value) {
+      return value == 0 || (value >= minSeconds && value <= maxSeconds);
+   }
 
    // Appends the runs of `in` to `runs`; `name` names the input in errors.
    // On an error `runs` is left as it was.
@@ -246,6 +258,11 @@ private:
       return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
    }
 
+   static std::string secondsRange() {
+      return "CPU seconds of 0 or from " + Format::number(minSeconds) + " to " +
+             Format::number(maxSeconds, 8) + " (a year)";
+   }
+
    // When saved runs were taken: UTC in ISO 8601 to the second
    // (2024-05-01T12:34:56Z), a real time of the calendar; or "unknown" for
    // runs that did not tell, read as empty.
@@ -316,6 +333,11 @@ private:
                                    Format::quoted(std::to_string(Layout::size(size))) + " of " +
                                    Format::quoted(Layout::styleName(style)),
                                Format::excerpt(cells[size]));
+         if (!cycles && !secondsInRange(row[size]))
+            return lines.error(secondsRange() + " in column " +
+                                   Format::quoted(std::to_string(Layout::size(size))) + " of " +
+                                   Format::quoted(Layout::styleName(style)),
+                               Format::excerpt(cells[size]));
       }
       return std::nullopt;
    }
@@ -361,9 +383,16 @@ private:
       const std::string prefix = key + "\t";
       if (line.compare(0, prefix.size(), prefix) != 0 || line.size() == prefix.size())
          return lines.error(description, Format::excerpt(line));
-      value = line.substr(prefix.size());
+      const std::optional<std::string> text = SavedText::decoded(line.substr(prefix.size()));
+      if (!text)
+         return lines.error(description + escapes, Format::excerpt(line));
+      value = *text;
       return std::nullopt;
    }
+
+   // What a value may escape, after the description of its line.
+   static constexpr const char* escapes =
+       " (a backslash only in \\\\, \\t, \\n, \\r or \\x and two hexadecimal digits)";
 
    static std::optional<ParseError> readCountField(Lines& lines, const std::string& key,
                                                    long& value) {
@@ -440,7 +469,11 @@ private:
          const std::string prefix = std::string(field.key) + '\t';
          if (line.compare(0, prefix.size(), prefix) != 0)
             continue;
-         if (auto error = readOptional(lines, field, line.substr(prefix.size()), origin))
+         const std::optional<std::string> text = SavedText::decoded(line.substr(prefix.size()));
+         if (!text)
+            return lines.error("a line " + Format::quoted(prefix) + " and its value" + escapes,
+                               Format::excerpt(line));
+         if (auto error = readOptional(lines, field, *text, origin))
             return error;
          if (auto error = lines.take(line, countDescription("repetitions")))
             return error;
@@ -489,9 +522,13 @@ private:
          return lines.error("cycles as a decimal whole number from 1 to 2^64 - 1 after " +
                                 Format::quoted(prefix),
                             Format::excerpt(values[0]));
-      if (!readSeconds(values[1], run.results.cpuTime[sum][style][size]))
+      long double& seconds = run.results.cpuTime[sum][style][size];
+      if (!readSeconds(values[1], seconds))
          return lines.error("CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after " +
                                 Format::excerpt(prefix + values[0] + "\t"),
+                            Format::excerpt(values[1]));
+      if (!secondsInRange(seconds))
+         return lines.error(secondsRange() + " after " + Format::excerpt(prefix + values[0] + "\t"),
                             Format::excerpt(values[1]));
       return std::nullopt;
    }

@@ -9,6 +9,7 @@
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/input/SavedText.h"
 
 namespace vecsum {
 namespace {
@@ -103,13 +104,9 @@ public:
    }
 
 private:
-   // A value on one line: no tab or line end inside, never empty.
+   // A value on one line, its bytes kept (SavedText); never empty.
    static std::string field(const std::string& value) {
-      std::string result = value.empty() ? "unknown" : value;
-      for (char& c : result)
-         if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-      return result;
+      return value.empty() ? "unknown" : SavedText::encoded(value);
    }
 
    static void writeBlock(std::ostream& out, const std::vector<Readings>& runs, std::size_t first,

@@ -211,8 +211,8 @@ private:
          if (child.leftProcesses())
             std::fprintf(stderr,
                          "vecsum-report compare: %s left processes running after its exit; they "
-                         "were ended\n",
-                         which.c_str());
+                         "were ended: %s\n",
+                         which.c_str(), child.leftNames().c_str());
          durations.push_back(child.duration());
          std::istringstream in(child.output());
          std::vector<Readings> read;

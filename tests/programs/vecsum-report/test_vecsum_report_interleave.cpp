@@ -360,6 +360,10 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
        // the readings count, the grandchild is ended.
        {"leaves", "cat leaves-run.txt >&3\n(sleep 1000 & echo $! >> leaves.pids)\nexit 0", "1000",
         "", 0},
+       // The same, but the grandchild leaves the child's process group and
+       // session (setsid), out of reach of a signal to the group.
+       {"escapes", "cat escapes-run.txt >&3\nsetsid sleep 1000 & echo $! >> escapes.pids\nexit 0",
+        "1000", "", 0},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;
@@ -374,9 +378,10 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
       if (c.status == 0) {
          std::string expected;
          for (int number = 1; number <= 4; ++number)
-            expected += "vecsum-report compare: the new program ./leaves (its run " +
-                        std::to_string(number) +
-                        " of 4) left processes running after its exit; they were ended\n";
+            expected += "vecsum-report compare: the new program ./" + std::string(c.name) +
+                        " (its run " + std::to_string(number) +
+                        " of 4) left processes running after its exit; they were ended: " +
+                        pids(scratch, std::string(c.name) + ".pids").at(number - 1) + " (sleep)\n";
          EXPECT_EQ(Samples::withoutWarnings(run.err), expected);
          EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
          EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 4u);

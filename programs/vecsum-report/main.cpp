@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "programs/common/Destinations.h"
 #include "programs/common/Interruption.h"
 #include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/compare/CompareCommand.h"
@@ -128,6 +129,16 @@ int takeRuns(const Options& options) {
                "; try --help");
       return 2;
    }
+   Destinations destinations;
+   if (saved)
+      destinations.output("--save", *saved);
+   if (chart)
+      destinations.output("--svg", *chart);
+   destinations.standardOutput();
+   if (const std::string collision = destinations.collision(); !collision.empty()) {
+      complain(collision + "; nothing measured");
+      return 2;
+   }
    // What may make the readings unstable, noted in the summary's context.
    const std::vector<Context::Note> notes = Context::stability();
    Context::warn(notes, program);
@@ -191,6 +202,22 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 
 // The summary of runs given as files or on standard input.
 int readRuns(const Options& options) {
+   std::optional<OutputFile> chart;
+   if (!options.svg.empty())
+      open(chart, options.svg);
+   // No output may be an input: a chart or a summary written over the
+   // readings it comes from.
+   Destinations destinations;
+   if (chart)
+      destinations.output("--svg", *chart);
+   destinations.standardOutput();
+   for (const std::string& file :
+        options.files.empty() ? std::vector<std::string>{"-"} : options.files)
+      destinations.input(file);
+   if (const std::string collision = destinations.collision(); !collision.empty()) {
+      complain(collision + "; try --help");
+      return 2;
+   }
    std::vector<Readings> runs;
    if (!readInputs(options, runs))
       return 2;
@@ -200,9 +227,6 @@ int readRuns(const Options& options) {
    }
    if (!RunKeys::alike(runs, program, options.across))
       return 2;
-   std::optional<OutputFile> chart;
-   if (!options.svg.empty())
-      open(chart, options.svg);
    return summarise(options, runs, chart);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "programs/common/CommandLine.h"
+#include "programs/common/Destinations.h"
 #include "programs/common/Format.h"
 #include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
@@ -68,6 +69,19 @@ public:
          names[0] = options.baseProgram;
          names[1] = options.newProgram;
       } else {
+         // No output may be an input (see Destinations).
+         if (!options.svg.empty())
+            open(chart, options.svg);
+         Destinations destinations;
+         if (chart)
+            destinations.output("--svg", *chart);
+         destinations.standardOutput();
+         for (const std::string& input : options.inputs)
+            destinations.input(input);
+         if (const std::string collision = destinations.collision(); !collision.empty()) {
+            std::cerr << program << collision << "; try --help\n";
+            return 2;
+         }
          const ReadingsReader reader;
          for (int side = 0; side < 2; ++side) {
             names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];

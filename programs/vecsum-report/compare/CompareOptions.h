@@ -69,8 +69,11 @@ public:
        "  --version          show the version\n"
        "\n"
        "Each child runs in a process group of its own, ended as a whole (SIGTERM,\n"
-       "SIGKILL 2 s later) at its time limit or on SIGINT or SIGTERM; a second\n"
-       "signal ends everything at once.\n"
+       "SIGKILL 2 s later) at its time limit or on SIGINT or SIGTERM, and so is\n"
+       "every process it leaves when it exits; a second signal ends everything at\n"
+       "once. An output FILE of - is refused: standard output has the comparison\n"
+       "(./- names a file called -); two outputs that are one file, or an output that\n"
+       "is an input, are refused too.\n"
        "\n"
        "Exit status: 0; 3 when --fail-slower finds a slower cell; 4 when it cannot\n"
        "judge one; 2 for a wrong command line, a wrong input, unlike runs, a refused\n"
@@ -127,6 +130,12 @@ public:
          if (const auto wrong = RunKeys::parse(acrossText, across))
             return line.wrong("--across needs one or more of " + RunKeys::list() +
                               ", separated by commas, found " + Format::excerpt(*wrong));
+      for (const auto& [option, path] :
+           {std::pair<const char*, const std::string*>{"--save-base", &saveBase},
+            {"--save-new", &saveNew},
+            {"--svg", &svg}})
+         if (const std::string wrong = Options::outputName(option, *path); !wrong.empty())
+            return line.wrong(wrong);
       for (const auto& [option, label] :
            {std::pair<const char*, const std::string*>{"--base-label", &baseLabel},
             {"--new-label", &newLabel}})

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "programs/common/Destinations.h"
 #include "programs/common/Format.h"
 #include "programs/common/Interruption.h"
 #include "programs/common/OutputFile.h"
@@ -188,6 +189,13 @@ private:
                return stopWith(2, std::string(options[i]) + " and " + options[j] +
                                       " name one file, " + paths[i] + " and " + paths[j] +
                                       "; no run taken");
+      Destinations destinations;
+      for (int i = 0; i < 3; ++i)
+         if (files[i])
+            destinations.output(options[i], *files[i]);
+      destinations.standardOutput();
+      if (const std::string collision = destinations.collision(); !collision.empty())
+         return stopWith(2, collision + "; no run taken");
       const ReadingsReader reader;
       const std::vector<int> turns = order(runs);
       for (std::size_t turn = 0; turn < turns.size(); ++turn) {

@@ -211,6 +211,75 @@ TEST(VecsumReportFaults, AFullDiskKeepsEveryWholeRunReadable) {
    }
 }
 
+// A file of saved runs appended to until the disk is full: the block that
+// did not fit is cut off again, and every run the file held before stays.
+TEST(VecsumReportFaults, AFullDiskKeepsTheRunsAFileHeldBefore) {
+   ScratchDirectory scratch;
+   SmallDisk disk(scratch, "16k");
+   if (!disk.mounted)
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+   const ProgramRun first(run(2, "disk/a.tsv"), "", scratch.path());
+   ASSERT_EQ(first.status, 0) << first.err;
+   const std::string before = scratch.read("disk/a.tsv");
+   const ProgramRun more(run(100, "disk/a.tsv"), "", scratch.path());
+   EXPECT_EQ(more.status, 1);
+   EXPECT_NE(Samples::withoutWarnings(more.err).find(
+                 "vecsum-report: cannot write disk/a.tsv: No space left on device; the "
+                 "runs taken so far are summarised\n"),
+             std::string::npos)
+       << more.err;
+   const std::string after = scratch.read("disk/a.tsv");
+   EXPECT_EQ(after.compare(0, before.size(), before), 0) << "the runs it held are kept";
+   EXPECT_GE(runsIn(scratch, "disk/a.tsv"), 2u);
+}
+
+// Programs that start one new --save file at the same moment: the first
+// claims the name, the others are refused before they measure, and no run
+// measured is lost, however their starts and ends fall.
+TEST(VecsumReportFaults, ProgramsStartingOneNewFileAtOnceLoseNoRun) {
+   ScratchDirectory scratch;
+   std::vector<pid_t> children;
+   for (int i = 0; i < 8; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+         const std::string out = scratch.path("out" + std::to_string(i));
+         const std::string err = scratch.path("err" + std::to_string(i));
+         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         if (chdir(scratch.path().c_str()) != 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(127);
+         const Command command = {VECSUM_REPORT, "--run",  "3",      "--repetitions",
+                                  "200",         "--save", "new.tsv"};
+         std::vector<char*> argv;
+         for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+         argv.push_back(nullptr);
+         execv(argv[0], argv.data());
+         _exit(127);
+      }
+      children.push_back(pid);
+   }
+   std::size_t summarised = 0;
+   for (std::size_t i = 0; i < children.size(); ++i) {
+      int status = 0;
+      waitpid(children[i], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::string out = scratch.read("out" + std::to_string(i));
+      const std::string err = Samples::withoutWarnings(scratch.read("err" + std::to_string(i)));
+      if (WEXITSTATUS(status) == 0) {
+         summarised += summarisedRuns(out);
+         continue;
+      }
+      EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+      EXPECT_EQ(out, "") << "refused after measuring: " << err;
+      EXPECT_EQ(err.rfind("vecsum-report: cannot write new.tsv: another program is writing it", 0),
+                0u)
+          << err;
+   }
+   EXPECT_GE(summarised, 3u);
+   EXPECT_EQ(runsIn(scratch, "new.tsv"), summarised);
+}
+
 TEST(VecsumReportFaults, AFifoWithoutAReaderIsRefusedAtOnce) {
    ScratchDirectory scratch;
    ASSERT_EQ(mkfifo(scratch.path("fifo").c_str(), 0600), 0);

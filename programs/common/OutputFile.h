@@ -226,6 +226,24 @@ public:
       return true;
    }
 
+   // After the first write found the name taken (nameTaken()): gives the
+   // file, which holds that write whole, the name `other` instead, if no
+   // file has it. True when it has it now; then the file is written on as
+   // if opened under that name.
+   bool nameAs(const std::string& other) {
+      if (!taken || !unnamed || descriptor < 0)
+         return false;
+      const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, other.c_str(), AT_SYMLINK_FOLLOW) != 0)
+         return false;
+      name = other;
+      unnamed = false;
+      taken = false;
+      error = 0;
+      problem.clear();
+      return true;
+   }
+
    // Closes the file; false when that or anything before failed. A file
    // created (or emptied) here that holds nothing written is removed.
    bool close() {

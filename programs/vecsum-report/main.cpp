@@ -124,7 +124,8 @@ int takeRuns(const Options& options) {
    }
    if (!options.svg.empty() && !open(chart, options.svg))
       return 1;
-   if (saved && chart && saved->sameFile(*chart)) {
+   // Regular files, named or not yet; Destinations compares the others.
+   if (saved && chart && saved->regular() && saved->sameFile(*chart)) {
       complain("--save and --svg name one file, " + options.save + " and " + options.svg +
                "; try --help");
       return 2;
@@ -145,6 +146,8 @@ int takeRuns(const Options& options) {
 
    std::vector<Readings> runs;
    bool saveFailed = false;
+   // Whether the runs had to be saved beside the file named (SaveFile).
+   bool beside = false;
    Progress progress(options.runs);
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
@@ -157,14 +160,17 @@ int takeRuns(const Options& options) {
          // One block per run: the file holds whole blocks whenever it is read.
          std::ostringstream block;
          SavedReadings::write(block, {run});
-         if (!saved->write(block.str())) {
+         std::string notice;
+         if (!SaveFile::write(saved, options.save, block.str(), run, notice, beside)) {
             saveFailed = true;
             break;
          }
+         if (!notice.empty())
+            complain(notice);
       }
    }
    progress.end();
-   int status = 0;
+   int status = beside ? 1 : 0;
    if (saved && (saveFailed || !saved->close())) {
       complain(saved->failure() + "; the runs taken so far are summarised");
       status = 1;

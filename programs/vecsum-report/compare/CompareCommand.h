@@ -44,6 +44,8 @@ public:
       // The chart's file: with --run opened before the first child starts,
       // otherwise once the inputs are read.
       std::optional<OutputFile> chart;
+      // Whether runs were saved beside the file named: exit status 1.
+      bool beside = false;
       if (options.runs > 0) {
          if (!options.svg.empty() && !open(chart, options.svg))
             return 1;
@@ -64,6 +66,7 @@ public:
             std::cerr << program << failure << '\n';
             return interleaver.status();
          }
+         beside = interleaver.keptBeside();
          sides[0] = interleaver.base();
          sides[1] = interleaver.fresh();
          names[0] = options.baseProgram;
@@ -126,7 +129,7 @@ public:
          Context::warn(warned, program);
       // A chart that cannot be written does not keep the comparison from
       // standard output; the exit status tells of it.
-      int status = 0;
+      int status = beside ? 1 : 0;
       if (!options.svg.empty() && !chart)
          open(chart, options.svg);
       if (chart && chart->good()) {

@@ -99,6 +99,10 @@ public:
    // Whether take() stopped because a file could not be written.
    bool failedToWrite() const { return writeFailed; }
 
+   // Whether runs had to be saved beside the file named, whose name another
+   // program took meanwhile (see SaveFile::write).
+   bool keptBeside() const { return beside; }
+
    // Whether take() stopped at runs that may not be compared.
    bool refused() const { return unlike; }
 
@@ -185,7 +189,7 @@ private:
       const std::string paths[] = {sides[0].save, sides[1].save, chart ? chart->path() : ""};
       for (int i = 0; i < 3; ++i)
          for (int j = i + 1; j < 3; ++j)
-            if (files[i] && files[j] && files[i]->sameFile(*files[j]))
+            if (files[i] && files[j] && files[i]->regular() && files[i]->sameFile(*files[j]))
                return stopWith(2, std::string(options[i]) + " and " + options[j] +
                                       " name one file, " + paths[i] + " and " + paths[j] +
                                       "; no run taken");
@@ -249,10 +253,15 @@ private:
          if (side.file) {
             std::ostringstream block;
             SavedReadings::write(block, read);
-            if (!side.file->write(block.str())) {
+            std::string notice;
+            if (!SaveFile::write(side.file, side.save, block.str(), read.front(), notice, beside)) {
                side.runs.pop_back();
                writeFailed = true;
                return stopWith(1, side.file->failure() + "; " + kept());
+            }
+            if (!notice.empty()) {
+               std::fprintf(stderr, "vecsum-report compare: %s\n", notice.c_str());
+               side.save = side.file->path();
             }
          }
          const std::string names[2] = {sides[0].program, sides[1].program};
@@ -299,6 +308,7 @@ private:
    int exitStatus = 0;
    bool writeFailed = false;
    bool unlike = false;
+   bool beside = false;
 };
 
 } // namespace

@@ -59,6 +59,47 @@ public:
       return opened;
    }
 
+   // Writes `block`, the saved readings of `run`, to `file`, the file
+   // `path`. When another program (one that does not claim names) made a
+   // file of that name between the opening and this first write, the runs
+   // are not dropped: they go after that file's own when it holds runs
+   // alike to `run` (or nothing), under its lock; otherwise the file keeps
+   // them under a name of its own beside it, PATH.1 or the next free one.
+   // `notice` then says which; `beside` becomes true in the second case
+   // (the runs are not where they were asked to go). False when nothing
+   // could be written (see file->failure()).
+   static bool write(std::optional<OutputFile>& file, const std::string& path,
+                     const std::string& block, const Readings& run, std::string& notice,
+                     bool& beside) {
+      if (file->write(block))
+         return true;
+      if (!file->nameTaken())
+         return false;
+      std::optional<OutputFile> other;
+      std::vector<Readings> existing;
+      std::string message;
+      if (open(other, path, false, existing, message) == opened && other->regular() &&
+          unlike(existing, run, path).empty() && other->write(block)) {
+         notice = "another program made " + path + " meanwhile; " +
+                  (existing.empty() ? std::string("these runs are written to it")
+                                    : "these runs go after the " + std::to_string(existing.size()) +
+                                          (existing.size() == 1 ? " run" : " runs") + " it holds");
+         file.reset();
+         file.emplace(std::move(*other));
+         return true;
+      }
+      for (int number = 1; number < 1000; ++number) {
+         const std::string name = path + "." + std::to_string(number);
+         if (file->nameAs(name)) {
+            notice = "another program made " + path +
+                     " meanwhile, holding something else; these runs are kept in " + name;
+            beside = true;
+            return true;
+         }
+      }
+      return false;
+   }
+
    // Why `run` may not go after the runs `existing` of the file `path`;
    // empty when it may.
    static std::string unlike(const std::vector<Readings>& existing, const Readings& run,

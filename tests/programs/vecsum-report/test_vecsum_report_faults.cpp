@@ -151,6 +151,99 @@ TEST(VecsumReportFaults, TwoNamesForOneFileAreRefusedLikeOneName) {
    }
 }
 
+// Every output is compared with every other, standard output included,
+// and with every input, by device and inode: writing two of them into one
+// file would tear both. Refused before anything is measured or read.
+TEST(VecsumReportFaults, AnOutputThatIsStandardOutputOrAnInputIsRefused) {
+   struct Case {
+      const char* shell; // "$0" is vecsum-report
+      int status;
+      const char* message; // after the program's name
+   };
+   const Case cases[] = {
+       {"\"$0\" --run 6 --repetitions 1 --save /dev/stdout > mix.txt", 2,
+        ": --save /dev/stdout and standard output name one file; nothing measured"},
+       {"\"$0\" --run 6 --repetitions 1 --save f.txt > f.txt", 2,
+        ": --save f.txt and standard output name one file; nothing measured"},
+       {"\"$0\" --run 6 --repetitions 1 --svg g.svg >> g.svg", 2,
+        ": --svg g.svg and standard output name one file; nothing measured"},
+       {"{ \"$0\" --run 6 --repetitions 1 --save /dev/stdout; echo $? >&2; } | cat > /dev/null", -1,
+        ": --save /dev/stdout and standard output name one file; nothing measured\n2"},
+       {"\"$0\" runs.txt >> runs.txt", 2,
+        ": standard output and the input runs.txt name one file; try --help"},
+       {"\"$0\" runs.txt --svg runs.txt", 2,
+        ": --svg runs.txt and the input runs.txt name one file; try --help"},
+       {"\"$0\" --svg runs.txt < runs.txt", 2,
+        ": --svg runs.txt and standard input name one file; try --help"},
+       {"\"$0\" compare runs.txt other.txt >> other.txt", 2,
+        " compare: standard output and the input other.txt name one file; try --help"},
+       {"\"$0\" compare --svg other.txt runs.txt other.txt", 2,
+        " compare: --svg other.txt and the input other.txt name one file; try --help"},
+       {"\"$0\" compare --run 4 --base \"$0\" --new \"$0\" --save-new n.txt >> n.txt", 2,
+        " compare: --save-new n.txt and standard output name one file; no run taken"},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory scratch;
+      const ProgramRun made(run(2, "runs.txt"), "", scratch.path());
+      ASSERT_EQ(made.status, 0) << made.err;
+      scratch.write("other.txt", scratch.read("runs.txt"));
+      scratch.write("n.txt", "");
+      const std::string runs = scratch.read("runs.txt");
+      const ProgramRun refused({"/bin/sh", "-c", c.shell, VECSUM_REPORT}, "", scratch.path());
+      if (c.status >= 0) {
+         EXPECT_EQ(refused.status, c.status) << c.shell;
+      }
+      EXPECT_EQ(Samples::withoutWarnings(refused.err),
+                std::string("vecsum-report") + c.message + "\n")
+          << c.shell;
+      EXPECT_EQ(scratch.read("runs.txt"), runs) << c.shell;
+      EXPECT_EQ(scratch.read("other.txt"), runs) << c.shell;
+      for (const char* file : {"mix.txt", "f.txt", "g.svg", "n.txt"})
+         EXPECT_EQ(scratch.read(file), "") << c.shell << ": " << file;
+   }
+   // What stays allowed: /dev/null for all of them, and the readings to
+   // another pipe than standard output.
+   ScratchDirectory scratch;
+   const ProgramRun discarded({"/bin/sh", "-c",
+                               "\"$0\" --run 1 --repetitions 1 --save /dev/null > /dev/null",
+                               VECSUM_REPORT},
+                              "", scratch.path());
+   EXPECT_EQ(discarded.status, 0) << discarded.err;
+   const ProgramRun piped(
+       {"/bin/sh", "-c",
+        "\"$0\" --run 1 --repetitions 1 --save /dev/fd/3 3>&1 > summary.tsv | cat > saved.txt",
+        VECSUM_REPORT},
+       "", scratch.path());
+   EXPECT_EQ(piped.status, 0) << piped.err;
+   EXPECT_EQ(runsIn(scratch, "saved.txt"), 1u);
+}
+
+// "-" names no file to write: standard output has the summary.
+TEST(VecsumReportFaults, AnOutputNamedDashIsRefused) {
+   const struct {
+      Command arguments;
+      const char* message;
+   } cases[] = {
+       {{"--run", "1", "--save", "-"}, "vecsum-report: --save needs"},
+       {{"--run", "1", "--svg", "-"}, "vecsum-report: --svg needs"},
+       {{"runs.txt", "--svg", "-"}, "vecsum-report: --svg needs"},
+       {{"compare", "--run", "4", "--base", "x", "--new", "y", "--save-base", "-"},
+        "vecsum-report compare: --save-base needs"},
+       {{"compare", "--svg", "-", "a.txt", "b.txt"}, "vecsum-report compare: --svg needs"},
+   };
+   ScratchDirectory scratch;
+   for (const auto& c : cases) {
+      Command command = {VECSUM_REPORT};
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      const ProgramRun refused(command, "", scratch.path());
+      EXPECT_EQ(refused.status, 2) << c.message;
+      EXPECT_EQ(refused.err, std::string(c.message) +
+                                 " a file name, not - (standard output has the summary; ./- is a "
+                                 "file named -); try --help\n");
+      EXPECT_FALSE(std::ifstream(scratch.path("-")).good()) << c.message;
+   }
+}
+
 // A small file system of its own, where the test may mount one (as root).
 class SmallDisk {
 public:

@@ -38,7 +38,7 @@ public:
       const sockaddr_un address = addressOf(folder, base);
       const socklen_t length = addressLength(address);
       if (bind(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-          listen(socket, 4) == 0) {
+          listen(socket, 64) == 0) {
          free = true;
          return;
       }

@@ -6,6 +6,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/Utf8.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/summary/Precision.h"
@@ -33,7 +34,8 @@ public:
                    const std::vector<Summary::Field>& after = {}) {
       for (const Summary::Field& field : context)
          out << "# " << field.key << ": "
-             << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+             << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value))
+             << '\n';
       for (const char* column : columns)
          out << (column == columns[0] ? "" : "\t") << column;
       out << '\n';
@@ -49,7 +51,8 @@ public:
       tsvFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
       for (const Summary::Field& field : after)
          out << "# " << field.key << ": "
-             << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+             << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value))
+             << '\n';
    }
 
    static void json(std::ostream& out, const Comparison& comparison,

@@ -7,6 +7,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/Utf8.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
@@ -123,10 +124,11 @@ public:
       return std::isfinite(value) ? Format::number(value) : "null";
    }
 
-   // A JSON string.
+   // A JSON string of `text` as shown (Utf8::shown): valid UTF-8, whatever
+   // bytes it was.
    static std::string string(const std::string& text) {
       std::string result = "\"";
-      for (const char c : text) {
+      for (const char c : Utf8::shown(text)) {
          if (c == '"' || c == '\\') {
             result += '\\';
             result += c;

@@ -8,6 +8,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/Utf8.h"
 #include "programs/common/statistics/SignedRank.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/runs/Context.h"
@@ -158,7 +159,8 @@ public:
    // mark it up or end a cell escaped.
    static std::string text(const std::string& value) {
       std::string result;
-      for (const char c : value) {
+      // Shown (Utf8::shown): one line of valid UTF-8 that nothing reorders.
+      for (const char c : Utf8::shown(value)) {
          if (c == '\n' || c == '\r' || c == '\t') {
             result += ' ';
             continue;

@@ -9,6 +9,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/Utf8.h"
 
 namespace vecsum {
 namespace {
@@ -131,9 +132,11 @@ protected:
       text(out, titleX, titleY, "middle", rotate.str(), title);
    }
 
+   // `text` shown (Utf8::shown: valid UTF-8 of characters XML allows, no
+   // controls) with the characters of markup escaped.
    static std::string escaped(const std::string& text) {
       std::string result;
-      for (const char c : text) {
+      for (const char c : Utf8::shown(text)) {
          switch (c) {
          case '&':
             result += "&amp;";

@@ -4,6 +4,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/common/Utf8.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -20,7 +21,8 @@ public:
    static void write(std::ostream& out, const Summary& summary) {
       for (const Summary::Field& field : summary.context())
          out << "# " << field.key << ": "
-             << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+             << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value))
+             << '\n';
       out << "vectors\tstyle\tsize\truns";
       for (const Summary::Measure& measure : Summary::measures)
          for (const Summary::Statistic& statistic : Summary::statistics)

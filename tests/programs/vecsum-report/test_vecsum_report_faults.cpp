@@ -201,7 +201,7 @@ TEST(VecsumReportFaults, AnOutputThatIsStandardOutputOrAnInputIsRefused) {
       for (const char* file : {"mix.txt", "f.txt", "g.svg", "n.txt"})
          EXPECT_EQ(scratch.read(file), "") << c.shell << ": " << file;
    }
-   // What stays allowed: /dev/null for all of them, and the readings to
+   // What stays allowed: /dev/null as standard output and --save, and the readings to
    // another pipe than standard output.
    ScratchDirectory scratch;
    const ProgramRun discarded({"/bin/sh", "-c",

@@ -65,7 +65,7 @@ public:
          return "";
       const std::size_t wanted = data[at++];
       const std::size_t length = std::min(wanted, size - at);
-      const std::string result(reinterpret_cast<const char*>(data) + at, length);
+      std::string result(reinterpret_cast<const char*>(data) + at, length);
       at += length;
       return result;
    }

@@ -10,7 +10,6 @@
 #include "programs/common/Utf8.h"
 
 namespace vecsum {
-namespace {
 
 // The small text conversions every output shares.
 class Format {
@@ -121,5 +120,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

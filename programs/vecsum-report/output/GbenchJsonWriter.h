@@ -19,7 +19,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // The runs in the JSON format of Google Benchmark (--benchmark_format=json
 // with --benchmark_repetitions), so that the tools and dashboards that read
@@ -313,5 +312,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "programs/common/Stopwatch.h"
 #include "programs/common/Utf8.h"
+#include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
 

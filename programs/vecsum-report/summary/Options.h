@@ -5,12 +5,10 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
-#include "programs/common/Utf8.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 
 namespace vecsum {
-namespace {
 
 // The command line of vecsum-report.
 class Options {
@@ -70,22 +68,15 @@ public:
        "a name of 1 to 64 characters of UTF-8, without tabs or other control characters, "
        "spaces at its ends or the word unknown";
 
-   // Why `path`, the file of the output `option`, is refused: "-", which
-   // stands for standard output elsewhere, is not taken for a file named
-   // so, and standard output has the summary. Empty when it is a name.
-   static std::string outputName(const std::string& option, const std::string& path) {
-      if (path != "-")
-         return "";
-      return option + " needs a file name, not - (standard output has the summary; ./- is a "
-                      "file named -)";
-   }
-
    // Whether a name given on the command line may label runs: what a label
    // of saved readings may be, and valid UTF-8 without control characters
    // (the controls of bidirectional text included).
-   static bool goodLabel(const std::string& text) {
-      return Readings::isLabel(text) && Utf8::plain(text);
-   }
+   static bool goodLabel(const std::string& text);
+
+   // Why `path`, the file of the output `option`, is refused: "-", which
+   // stands for standard output elsewhere, is not taken for a file named
+   // so, and standard output has the summary. Empty when it is a name.
+   static std::string outputName(const std::string& option, const std::string& path);
 
    int runs = 0;
    long repetitions = Layout::defaultRepetitions;
@@ -101,50 +92,7 @@ public:
 
    // CommandLine::proceed when the command line is good; otherwise the exit
    // status, after the usage (for --help) or a message.
-   int parse(int argc, char** argv) {
-      CommandLine line("vecsum-report", usage);
-      line.count("--run", 1, 1000000, runs);
-      line.count("--repetitions", 1, 1000000000000LL, repetitions);
-      line.text("--save", "a file name", save);
-      line.text("--svg", "a file name", svg);
-      line.flag("--json", json);
-      line.flag("--force", force);
-      line.flag("--markdown", markdown);
-      line.flag("--gbench-json", gbenchJson);
-      line.text("--label", "a name", label);
-      std::string acrossText;
-      line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
-                acrossText);
-      line.operands(files);
-      const int status = line.parse(argc, argv);
-      if (status != CommandLine::proceed)
-         return status;
-      for (const auto& [option, path] :
-           {std::pair<const char*, const std::string*>{"--save", &save}, {"--svg", &svg}})
-         if (const std::string wrong = outputName(option, *path); !wrong.empty())
-            return line.wrong(wrong);
-      if (line.has("--label") && !goodLabel(label))
-         return line.wrong(std::string("--label needs ") + labelRule + ", found " +
-                           Format::excerpt(label));
-      if (line.has("--label") && runs == 0)
-         return line.wrong("--label goes with --run");
-      if (line.has("--across"))
-         if (const auto wrong = RunKeys::parse(acrossText, across))
-            return line.wrong("--across needs one or more of " + RunKeys::list() +
-                              ", separated by commas, found " + Format::excerpt(*wrong));
-      if (runs == 0 && (line.has("--save") || line.has("--repetitions")))
-         return line.wrong("--save and --repetitions go with --run");
-      if (force && save.empty())
-         return line.wrong("--force goes with --save");
-      if (runs > 0 && !files.empty())
-         return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
-      if (json + markdown + gbenchJson > 1)
-         return line.wrong("choose one of --json, --markdown and --gbench-json");
-      if (!save.empty() && save == svg)
-         return line.wrong("--save and --svg name one file, " + Format::excerpt(save));
-      return CommandLine::proceed;
-   }
+   int parse(int argc, char** argv);
 };
 
-} // namespace
 } // namespace vecsum

@@ -13,6 +13,8 @@
 #include "fuzz/harness/Check.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
+#include "programs/vecsum-report/compare/CompareFindings.h"
+#include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 #include "programs/vecsum-report/compare/CompareWriter.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
@@ -197,7 +199,8 @@ void compare(const std::vector<Readings>& base, const std::vector<Readings>& fre
    std::ostringstream tsv, json, md, chart;
    vecsum::CompareWriter::tsv(tsv, comparison, fields, after);
    vecsum::CompareWriter::json(json, comparison, fields, after);
-   vecsum::MarkdownWriter::comparison(md, comparison, fields, 0.95, notes, after);
+   const vecsum::CompareFindings findings = vecsum::CompareFindings::of(base, fresh, comparison);
+   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95, notes, after);
    vecsum::CompareChart::write(chart, comparison, base.front().binary, fresh.front().processor, 2,
                                0.95);
    table(tsv.str(), "the comparison's table");

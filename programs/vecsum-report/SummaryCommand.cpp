@@ -70,6 +70,8 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
 // CommandLine::proceed, or the exit status after a message.
 int openDestinations(const Options& options, const Readings& origin,
                      std::optional<OutputFile>& saved, std::optional<OutputFile>& chart) {
+   // The notice that runs are appended, once every destination is accepted.
+   std::string appending;
    if (!options.save.empty()) {
       std::vector<Readings> existing;
       std::string message;
@@ -85,7 +87,7 @@ int openDestinations(const Options& options, const Readings& origin,
             complain(unlike);
             return Exit::refused;
          }
-         complain(message);
+         appending = message;
       }
    }
    if (!options.svg.empty() && !open(chart, options.svg))
@@ -106,6 +108,8 @@ int openDestinations(const Options& options, const Readings& origin,
       complain(collision + "; nothing measured");
       return Exit::refused;
    }
+   if (!appending.empty())
+      complain(appending);
    return CommandLine::proceed;
 }
 

@@ -87,6 +87,8 @@ std::string Interleaver::prepare(const OutputFile* chart) {
       if (&side == &sides[0] || side.program != sides[0].program)
          if (std::string failure = probe(side); !failure.empty())
             return failure;
+   // The notices that runs are appended, once every destination is accepted.
+   std::vector<std::string> appending;
    for (Side& side : sides)
       if (!side.save.empty()) {
          std::string message;
@@ -97,7 +99,7 @@ std::string Interleaver::prepare(const OutputFile* chart) {
             return stopWith(opened, message + "; no run taken");
          }
          if (!side.existing.empty())
-            std::fprintf(stderr, "vecsum-report compare: %s\n", message.c_str());
+            appending.push_back(message);
       }
    const char* const options[] = {"--save-base", "--save-new", "--svg"};
    const OutputFile* const files[] = {sides[0].file ? &*sides[0].file : nullptr,
@@ -115,6 +117,8 @@ std::string Interleaver::prepare(const OutputFile* chart) {
    destinations.standardOutput();
    if (const std::string collision = destinations.collision(); !collision.empty())
       return stopWith(2, collision + "; no run taken");
+   for (const std::string& notice : appending)
+      std::fprintf(stderr, "vecsum-report compare: %s\n", notice.c_str());
    return "";
 }
 

@@ -2,7 +2,7 @@
 // only argument. object-files/: files saved by a plain Object and by arrays
 // and vectors of a few sizes, with elements of every kind of bit pattern.
 // readings/: a report of vecsum-bench, saved readings of runs from two
-// origins, and both in one input.
+// origins, and both in one input. outputs/: those, and runs of odd texts.
 #include "library/File.h"
 #include "library/Object.h"
 #include "library/containers/Array.h"
@@ -91,6 +91,43 @@ bool saveReadings(const std::string& folder) {
           write(folder + "/both", report.str() + "\n" + saved.str());
 }
 
+// The seeds of the outputs' target: the readings above after an even byte,
+// and runs of the faults' texts (bytes that are no UTF-8, line ends, an
+// override) as fields after an odd one: each a length byte and its bytes.
+bool saveOutputSeeds(const std::string& readings, const std::string& folder) {
+   for (const char* name : {"report", "saved", "both"}) {
+      std::ifstream in(readings + "/" + name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (!write(folder + "/" + name, std::string(1, '\0') + text.str()))
+         return false;
+   }
+   const char* const texts[][8] = {
+       {"", "AMD \xc3\x28", "GNU", "-O3", "x\xffy", "\xff\xfe", "/tmp/\xed\xa0\x80", "\xc0\xaf"},
+       {"busy\n", "AMD\nEPYC", "GNU\t12", "-O3\r", "before", "a\nb\tc", "/x\ty", "v1"},
+       {"\xe2\x80\xae",
+        "\xe2\x80\xae"
+        "AMD",
+        "<script>", "\"&'",
+        "abc\xe2\x80\xae"
+        "def",
+        "h\xe2\x81\xa7", "]]>", "\xef\xbf\xbe"},
+   };
+   int number = 0;
+   for (const auto& fields : texts) {
+      std::string seed(1, '\1');
+      for (const char* field : fields)
+         seed += static_cast<char>(std::strlen(field)) + std::string(field);
+      // Repetitions, the number of runs, then cycles and seconds.
+      for (int i = 0; i < 2 + 2 * 72 * 3; ++i)
+         for (int byte = 0; byte < 8; ++byte)
+            seed += static_cast<char>((i * 37 + byte * 11 + number) & 0xff);
+      if (!write(folder + "/fields-" + std::to_string(++number), seed))
+         return false;
+   }
+   return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,10 +137,13 @@ int main(int argc, char** argv) {
    }
    const std::string objects = std::string(argv[1]) + "/object-files";
    const std::string readings = std::string(argv[1]) + "/readings";
+   const std::string outputs = std::string(argv[1]) + "/outputs";
    if ((mkdir(objects.c_str(), 0777) == 0 || errno == EEXIST) &&
        (mkdir(readings.c_str(), 0777) == 0 || errno == EEXIST) &&
+       (mkdir(outputs.c_str(), 0777) == 0 || errno == EEXIST) &&
        saveTo(objects + "/object", ZKR::Object()) && saveSizes<Array>(objects, "array") &&
-       saveSizes<Vector>(objects, "vector") && saveReadings(readings))
+       saveSizes<Vector>(objects, "vector") && saveReadings(readings) &&
+       saveOutputSeeds(readings, outputs))
       return 0;
    std::fprintf(stderr, "%s: cannot write the seeds into %s\n", argv[0], argv[1]);
    return 1;

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+
+#include "programs/common/Utf8.h"
 
 namespace vecsum {
 
@@ -38,11 +41,27 @@ public:
    // A cell of the benchmark's report: precision 2, general notation.
    static std::string cell(long double value) { return printed("%.*Lg", 2, value); }
 
-   // `text` in double quotes, with tabs, line ends, quotes, backslashes and
-   // other control characters escaped, so that it can be shown in a message.
+   // `text` in double quotes, with tabs, line ends, quotes, backslashes,
+   // other control characters (those of bidirectional text too) and bytes
+   // that are not UTF-8 escaped, so that it can be shown in a message.
    static std::string quoted(const std::string& text) {
       std::string result = "\"";
-      for (const char c : text) {
+      std::uint32_t code = 0;
+      for (std::size_t at = 0; at < text.size(); ++at) {
+         const char c = text[at];
+         const std::size_t length = Utf8::sequence(text, at, code);
+         if (length == 0) {
+            result += printed("\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            continue;
+         }
+         if (length > 1) {
+            if (Utf8::control(code))
+               result += printed(code < 0x100 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(code));
+            else
+               result.append(text, at, length);
+            at += length - 1;
+            continue;
+         }
          switch (c) {
          case '\t':
             result += "\\t";
@@ -76,8 +95,9 @@ public:
       if (text.size() <= limit)
          return quoted(text);
       std::size_t end = limit;
-      // Cut at a character boundary of UTF-8, not inside a character.
-      while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+      // Cut at a character boundary of UTF-8, not inside a character (a
+      // character has at most three bytes after its first).
+      while (end > limit - 3 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
          --end;
       return quoted(text.substr(0, end)) + "…";
    }

@@ -26,6 +26,7 @@
 #include "programs/vecsum-report/runs/Interleaver.h"
 #include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "programs/vecsum-report/system/Destinations.h"
 #include "programs/vecsum-report/system/Exit.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
@@ -193,6 +194,8 @@ struct Sides {
    std::vector<Readings> runs[2];
    std::string names[2];
    std::vector<Context::Note> notes;
+   // Whether runs were saved beside the file named (see SaveFile::write).
+   bool beside = false;
 };
 
 // --run: the chart's file opened first, then the runs of both programs
@@ -217,6 +220,7 @@ int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, S
       std::cerr << program << failure << '\n';
       return interleaver.status();
    }
+   sides.beside = interleaver.keptBeside();
    sides.runs[0] = interleaver.base();
    sides.runs[1] = interleaver.fresh();
    sides.names[0] = options.baseProgram;
@@ -224,9 +228,22 @@ int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, S
    return CommandLine::proceed;
 }
 
-// BASE and NEW read from their inputs. CommandLine::proceed, or the exit
-// status after a message.
-int readSides(const CompareOptions& options, Sides& sides) {
+// BASE and NEW read from their inputs, once no output is found to be one of
+// them (the chart's file is opened first). CommandLine::proceed, or the
+// exit status after a message.
+int readSides(const CompareOptions& options, std::optional<OutputFile>& chart, Sides& sides) {
+   if (!options.svg.empty())
+      open(chart, options.svg);
+   Destinations destinations;
+   if (chart)
+      destinations.output("--svg", *chart);
+   destinations.standardOutput();
+   for (const std::string& input : options.inputs)
+      destinations.input(input);
+   if (const std::string collision = destinations.collision(); !collision.empty()) {
+      std::cerr << program << collision << "; try --help\n";
+      return Exit::refused;
+   }
    const ReadingsReader reader;
    for (int side = 0; side < 2; ++side) {
       sides.names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
@@ -301,6 +318,8 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
    };
    if (const int status = Outputs::write(chart, draw, text.str(), program); status != 0)
       return status;
+   if (sides.beside)
+      return Exit::cannotWrite;
    if (options.failSlower >= 0) {
       // The gate: every row that fails, or that cannot be judged, in one
       // line; warnings of slow runs and drift besides.
@@ -325,11 +344,11 @@ int CompareCommand::run(int argc, char** argv) {
    if (const int parsed = options.parse(argc, argv); parsed != CommandLine::proceed)
       return parsed;
    Sides sides;
-   // The chart's file: with --run opened before the first child starts,
-   // otherwise once the inputs are read.
+   // The chart's file: opened before the first child starts, or before the
+   // inputs are read.
    std::optional<OutputFile> chart;
    if (const int status =
-           options.runs > 0 ? takeSides(options, chart, sides) : readSides(options, sides);
+           options.runs > 0 ? takeSides(options, chart, sides) : readSides(options, chart, sides);
        status != CommandLine::proceed)
       return status;
    if (const int status = refuseUnlike(options, sides); status != CommandLine::proceed)

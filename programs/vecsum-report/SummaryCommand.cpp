@@ -24,6 +24,7 @@
 #include "programs/vecsum-report/runs/SaveFile.h"
 #include "programs/vecsum-report/summary/Options.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "programs/vecsum-report/system/Destinations.h"
 #include "programs/vecsum-report/system/Exit.h"
 #include "programs/vecsum-report/system/Interruption.h"
 #include "programs/vecsum-report/system/OutputFile.h"
@@ -69,6 +70,8 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
 // CommandLine::proceed, or the exit status after a message.
 int openDestinations(const Options& options, const Readings& origin,
                      std::optional<OutputFile>& saved, std::optional<OutputFile>& chart) {
+   // The notice that runs are appended, once every destination is accepted.
+   std::string appending;
    if (!options.save.empty()) {
       std::vector<Readings> existing;
       std::string message;
@@ -84,16 +87,29 @@ int openDestinations(const Options& options, const Readings& origin,
             complain(unlike);
             return Exit::refused;
          }
-         complain(message);
+         appending = message;
       }
    }
    if (!options.svg.empty() && !open(chart, options.svg))
       return Exit::cannotWrite;
-   if (saved && chart && saved->sameFile(*chart)) {
+   // Regular files, named or not yet; Destinations compares the others.
+   if (saved && chart && saved->regular() && saved->sameFile(*chart)) {
       complain("--save and --svg name one file, " + options.save + " and " + options.svg +
                "; try --help");
       return Exit::refused;
    }
+   Destinations destinations;
+   if (saved)
+      destinations.output("--save", *saved);
+   if (chart)
+      destinations.output("--svg", *chart);
+   destinations.standardOutput();
+   if (const std::string collision = destinations.collision(); !collision.empty()) {
+      complain(collision + "; nothing measured");
+      return Exit::refused;
+   }
+   if (!appending.empty())
+      complain(appending);
    return CommandLine::proceed;
 }
 
@@ -117,6 +133,8 @@ int takeRuns(const Options& options) {
 
    std::vector<Readings> runs;
    bool saveFailed = false;
+   // Whether the runs had to be saved beside the file named (SaveFile).
+   bool beside = false;
    Progress progress(options.runs);
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
@@ -129,14 +147,17 @@ int takeRuns(const Options& options) {
          // One block per run: the file holds whole blocks whenever it is read.
          std::ostringstream block;
          SavedReadings::write(block, {run});
-         if (!saved->write(block.str())) {
+         std::string notice;
+         if (!SaveFile::write(saved, options.save, block.str(), run, notice, beside)) {
             saveFailed = true;
             break;
          }
+         if (!notice.empty())
+            complain(notice);
       }
    }
    progress.end();
-   int status = 0;
+   int status = beside ? Exit::cannotWrite : 0;
    if (saved && (saveFailed || !saved->close())) {
       complain(saved->failure() + "; the runs taken so far are summarised");
       status = Exit::cannotWrite;
@@ -174,6 +195,22 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 
 // The summary of runs given as files or on standard input.
 int readRuns(const Options& options) {
+   std::optional<OutputFile> chart;
+   if (!options.svg.empty())
+      open(chart, options.svg);
+   // No output may be an input: a chart or a summary written over the
+   // readings it comes from.
+   Destinations destinations;
+   if (chart)
+      destinations.output("--svg", *chart);
+   destinations.standardOutput();
+   for (const std::string& file :
+        options.files.empty() ? std::vector<std::string>{"-"} : options.files)
+      destinations.input(file);
+   if (const std::string collision = destinations.collision(); !collision.empty()) {
+      complain(collision + "; try --help");
+      return Exit::refused;
+   }
    std::vector<Readings> runs;
    if (!readInputs(options, runs))
       return Exit::refused;
@@ -183,9 +220,6 @@ int readRuns(const Options& options) {
    }
    if (!RunKeys::alike(runs, program, options.across))
       return Exit::refused;
-   std::optional<OutputFile> chart;
-   if (!options.svg.empty())
-      open(chart, options.svg);
    return summarise(options, runs, chart);
 }
 

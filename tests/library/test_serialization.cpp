@@ -328,6 +328,9 @@ TEST(BadInput, ImpossibleLengthsAreRefusedBeforeAnyAllocation) {
    } cases[] = {
        {"negative name length", "ZKRMN" + int32(-5) + arrayName,
         "Error: The length -5 of the type name in the file is a negative number.\n"},
+       // The nearest to zero: a check of `length < -1` would let it through.
+       {"name length -1", "ZKRMN" + int32(-1) + arrayName,
+        "Error: The length -1 of the type name in the file is a negative number.\n"},
        {"name longer than the file", "ZKRMN" + int32(0x7fffffff) + arrayName,
         "Error: The type name in the file is 2147483647 bytes long, but only 47 bytes are left "
         "in the file.\n"},

@@ -1,7 +1,8 @@
 # Builds the fuzz targets (fuzz/: libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer, clang++): the object file loaders, and the
+# UndefinedBehaviorSanitizer, clang++): the object file loaders, the
 # reader of vecsum-report's inputs with the save-then-reload round trip of
-# what it accepts. Runs them side by side, each for ZKR_FUZZ_SECONDS (60 by
+# what it accepts, and vecsum-report's outputs of any texts and readings
+# (every JSON document parses, every SVG chart is well-formed). Runs them side by side, each for ZKR_FUZZ_SECONDS (60 by
 # default). A crash, a leak, a sanitizer report, a broken check of the
 # harness, a slow input or too much memory fails the check; the input that
 # did it is kept in build-tests/fuzz/artifacts/. The corpora grow in
@@ -11,12 +12,12 @@
 set -euo pipefail
 seconds="${ZKR_FUZZ_SECONDS:-60}"
 build=build-tests/fuzz
-targets=(fuzz_object fuzz_array fuzz_vector fuzz_readings)
+targets=(fuzz_object fuzz_array fuzz_vector fuzz_readings fuzz_outputs)
 # The seeds (make_seeds writes both folders) and the dictionary of each target.
 declare -A seeds=([fuzz_object]=object-files [fuzz_array]=object-files [fuzz_vector]=object-files
-  [fuzz_readings]=readings)
+  [fuzz_readings]=readings [fuzz_outputs]=outputs)
 declare -A dictionaries=([fuzz_object]=zkr [fuzz_array]=zkr [fuzz_vector]=zkr
-  [fuzz_readings]=readings)
+  [fuzz_readings]=readings [fuzz_outputs]=readings)
 
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ > /dev/null
 cmake --build "$build" -j "$(nproc)" > /dev/null

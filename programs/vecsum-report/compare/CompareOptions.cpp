@@ -33,10 +33,16 @@ int CompareOptions::parse(int argc, char** argv) {
       if (const auto wrong = RunKeys::parse(acrossText, across))
          return line.wrong("--across needs one or more of " + RunKeys::list() +
                            ", separated by commas, found " + Format::excerpt(*wrong));
+   for (const auto& [option, path] :
+        {std::pair<const char*, const std::string*>{"--save-base", &saveBase},
+         {"--save-new", &saveNew},
+         {"--svg", &svg}})
+      if (const std::string wrong = Options::outputName(option, *path); !wrong.empty())
+         return line.wrong(wrong);
    for (const auto& [option, label] :
         {std::pair<const char*, const std::string*>{"--base-label", &baseLabel},
          {"--new-label", &newLabel}})
-      if (line.has(option) && !Readings::isLabel(*label))
+      if (line.has(option) && !Options::goodLabel(*label))
          return line.wrong(std::string(option) + " needs " + Options::labelRule + ", found " +
                            Format::excerpt(*label));
    return runs > 0 ? checkRun(line) : checkInputs(line);

@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/compare/CompareWriter.h"
 
 #include "programs/common/Cell.h"
+#include "programs/common/Utf8.h"
 
 namespace vecsum {
 
@@ -9,7 +10,7 @@ void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
                         const std::vector<Summary::Field>& after) {
    for (const Summary::Field& field : context)
       out << "# " << field.key << ": "
-          << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+          << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value)) << '\n';
    for (const char* column : columns)
       out << (column == columns[0] ? "" : "\t") << column;
    out << '\n';
@@ -22,7 +23,7 @@ void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
    tsvFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
    for (const Summary::Field& field : after)
       out << "# " << field.key << ": "
-          << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+          << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value)) << '\n';
 }
 
 void CompareWriter::json(std::ostream& out, const Comparison& comparison,

@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/input/ReadingsReader.h"
 
 #include "programs/common/Cell.h"
+#include "programs/vecsum-report/input/SavedText.h"
 
 namespace vecsum {
 
@@ -107,6 +108,11 @@ bool ReadingsReader::readNumber(const std::string& text, long double& value) {
    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
+std::string ReadingsReader::secondsRange() {
+   return "CPU seconds of 0 or from " + Format::number(minSeconds) + " to " +
+          Format::number(maxSeconds, 8) + " (a year)";
+}
+
 bool ReadingsReader::readTaken(std::string& text) {
    if (text == "unknown") {
       text.clear();
@@ -172,6 +178,11 @@ std::optional<ParseError> ReadingsReader::readRow(Lines& lines, int style, bool 
                                 Format::quoted(std::to_string(Layout::size(size))) + " of " +
                                 Format::quoted(Layout::styleName(style)),
                             Format::excerpt(cells[size]));
+      if (!cycles && !secondsInRange(row[size]))
+         return lines.error(secondsRange() + " in column " +
+                                Format::quoted(std::to_string(Layout::size(size))) + " of " +
+                                Format::quoted(Layout::styleName(style)),
+                            Format::excerpt(cells[size]));
    }
    return std::nullopt;
 }
@@ -214,7 +225,10 @@ std::optional<ParseError> ReadingsReader::readField(Lines& lines, const std::str
    const std::string prefix = key + "\t";
    if (line.compare(0, prefix.size(), prefix) != 0 || line.size() == prefix.size())
       return lines.error(description, Format::excerpt(line));
-   value = line.substr(prefix.size());
+   const std::optional<std::string> text = SavedText::decoded(line.substr(prefix.size()));
+   if (!text)
+      return lines.error(description + escapes, Format::excerpt(line));
+   value = *text;
    return std::nullopt;
 }
 
@@ -289,7 +303,11 @@ std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Re
       const std::string prefix = std::string(field.key) + '\t';
       if (line.compare(0, prefix.size(), prefix) != 0)
          continue;
-      if (auto error = readOptional(lines, field, line.substr(prefix.size()), origin))
+      const std::optional<std::string> text = SavedText::decoded(line.substr(prefix.size()));
+      if (!text)
+         return lines.error("a line " + Format::quoted(prefix) + " and its value" + escapes,
+                            Format::excerpt(line));
+      if (auto error = readOptional(lines, field, *text, origin))
          return error;
       if (auto error = lines.take(line, countDescription("repetitions")))
          return error;
@@ -337,9 +355,13 @@ std::optional<ParseError> ReadingsReader::readSavedCell(Lines& lines, Readings& 
       return lines.error("cycles as a decimal whole number from 1 to 2^64 - 1 after " +
                              Format::quoted(prefix),
                          Format::excerpt(values[0]));
-   if (!readSeconds(values[1], run.results.cpuTime[sum][style][size]))
+   long double& seconds = run.results.cpuTime[sum][style][size];
+   if (!readSeconds(values[1], seconds))
       return lines.error("CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after " +
                              Format::excerpt(prefix + values[0] + "\t"),
+                         Format::excerpt(values[1]));
+   if (!secondsInRange(seconds))
+      return lines.error(secondsRange() + " after " + Format::excerpt(prefix + values[0] + "\t"),
                          Format::excerpt(values[1]));
    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,16 @@ public:
    // The longest line read, in bytes; the longest valid one (a processor
    // name or the flags of a build) is far shorter.
    static constexpr std::size_t maxLine = 4096;
+
+   // CPU seconds of one measurement: 0 (a clock too coarse to see it), or
+   // from the smallest normal double up to a year of 365.25 days, far
+   // longer than any measurement takes. Every figure made from readings in
+   // this range is a finite double, and none that is not 0 rounds to 0.
+   static constexpr long double minSeconds = DBL_MIN;
+   static constexpr long double maxSeconds = 31557600;
+   static bool secondsInRange(long double value) {
+      return value == 0 || (value >= minSeconds && value <= maxSeconds);
+   }
 
    // Appends the runs of `in` to `runs`; `name` names the input in errors.
    // On an error `runs` is left as it was.
@@ -156,6 +167,13 @@ private:
    // (2024-05-01T12:34:56Z), a real time of the calendar; or "unknown" for
    // runs that did not tell, read as empty.
    static bool readTaken(std::string& text);
+
+   // "CPU seconds of 0 or from ... to ... (a year)", for a message.
+   static std::string secondsRange();
+
+   // What a value may escape, after the description of its line.
+   static constexpr const char* escapes =
+       " (a backslash only in \\\\, \\t, \\n, \\r or \\x and two hexadecimal digits)";
 
    static std::string header() { return report::header; }
 

@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/input/SavedReadings.h"
 
 #include "programs/common/Cell.h"
+#include "programs/vecsum-report/input/SavedText.h"
 
 namespace vecsum {
 
@@ -30,11 +31,7 @@ bool SavedReadings::isChecksum(const std::string& text) {
 }
 
 std::string SavedReadings::field(const std::string& value) {
-   std::string result = value.empty() ? "unknown" : value;
-   for (char& c : result)
-      if (c == '\t' || c == '\n' || c == '\r')
-         c = ' ';
-   return result;
+   return value.empty() ? "unknown" : SavedText::encoded(value);
 }
 
 void SavedReadings::writeBlock(std::ostream& out, const std::vector<Readings>& runs,

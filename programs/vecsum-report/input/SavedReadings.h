@@ -82,7 +82,7 @@ public:
    static bool isChecksum(const std::string& text);
 
 private:
-   // A value on one line: no tab or line end inside, never empty.
+   // A value on one line, its bytes kept (SavedText); never empty.
    static std::string field(const std::string& value);
 
    static void writeBlock(std::ostream& out, const std::vector<Readings>& runs, std::size_t first,

@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/output/JsonWriter.h"
 
 #include "programs/common/Cell.h"
+#include "programs/common/Utf8.h"
 
 namespace vecsum {
 
@@ -95,7 +96,8 @@ std::string JsonWriter::number(long double value) {
 
 std::string JsonWriter::string(const std::string& text) {
    std::string result = "\"";
-   for (const char c : text) {
+   // As shown (Utf8::shown): valid UTF-8, whatever bytes it was.
+   for (const char c : Utf8::shown(text)) {
       if (c == '"' || c == '\\') {
          result += '\\';
          result += c;

@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/output/MarkdownWriter.h"
 
 #include "programs/common/Cell.h"
+#include "programs/common/Utf8.h"
 
 namespace vecsum {
 
@@ -66,7 +67,8 @@ void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
 
 std::string MarkdownWriter::text(const std::string& value) {
    std::string result;
-   for (const char c : value) {
+   // Shown (Utf8::shown): one line of valid UTF-8 that nothing reorders.
+   for (const char c : Utf8::shown(value)) {
       if (c == '\n' || c == '\r' || c == '\t') {
          result += ' ';
          continue;

@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/output/SvgPage.h"
 
+#include "programs/common/Utf8.h"
+
 namespace vecsum {
 
 void SvgPage::begin(std::ostream& out, double pageHeight) {
@@ -87,7 +89,8 @@ void SvgPage::verticalTitle(std::ostream& out, int sum, const std::string& title
 
 std::string SvgPage::escaped(const std::string& text) {
    std::string result;
-   for (const char c : text) {
+   // Shown (Utf8::shown): valid UTF-8 of characters XML allows, no controls.
+   for (const char c : Utf8::shown(text)) {
       switch (c) {
       case '&':
          result += "&amp;";

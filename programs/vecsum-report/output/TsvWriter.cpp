@@ -1,13 +1,14 @@
 #include "programs/vecsum-report/output/TsvWriter.h"
 
 #include "programs/common/Cell.h"
+#include "programs/common/Utf8.h"
 
 namespace vecsum {
 
 void TsvWriter::write(std::ostream& out, const Summary& summary) {
    for (const Summary::Field& field : summary.context())
       out << "# " << field.key << ": "
-          << (field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+          << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value)) << '\n';
    out << "vectors\tstyle\tsize\truns";
    for (const Summary::Measure& measure : Summary::measures)
       for (const Summary::Statistic& statistic : Summary::statistics)

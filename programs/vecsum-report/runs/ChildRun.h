@@ -9,11 +9,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "programs/vecsum-report/runs/Descendants.h"
 #include "programs/vecsum-report/system/Interruption.h"
 #include "programs/vecsum-report/system/Stopwatch.h"
 
@@ -30,8 +30,10 @@ namespace vecsum {
 // longer than its time limit, or when it writes more than outputLimit. Once
 // the child itself has exited, what it wrote is taken and nothing more is
 // waited for: processes it left behind (holding the pipe open, say) are
-// ended as well. Every process of the group is reaped or ended before the
-// constructor returns.
+// ended as well, and named (leftNames()), those that left its group with
+// setsid too: this process is the reaper of its descendants (Descendants).
+// Every process of the group, and every descendant of the child, is reaped
+// or ended before the constructor returns.
 class ChildRun {
 public:
    // At most this much is taken from the pipe; a child that writes more is
@@ -48,8 +50,10 @@ public:
    ChildRun(const std::string& program, const std::vector<std::string>& arguments, double limit,
             Channel channel = descriptor3) {
       const Stopwatch began;
-      // Orphans of the group become ours, so that they are reaped here.
-      prctl(PR_SET_CHILD_SUBREAPER, 1);
+      // Orphans of the child's descendants become ours, so that they are
+      // found and reaped here, even those that left its group.
+      Descendants::adopt();
+      spared = Descendants::children();
       int data[2], exec[2];
       if (pipe2(data, O_CLOEXEC) != 0) {
          failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
@@ -94,11 +98,15 @@ public:
          unstarted = true;
          close(data[0]);
          endGroup(false);
+         Descendants::end(spared, grace);
          Interruption::guard(0);
          return;
       }
       collect(data[0], limit, began);
       close(data[0]);
+      // Whatever is left once the group has been ended: processes that
+      // escaped it (setsid), which no signal to the group reaches.
+      Descendants::end(spared, grace);
       Interruption::guard(0);
       took = began.seconds();
       if (!failure.empty())
@@ -124,9 +132,12 @@ public:
    // Whether the run was ended at its time limit.
    bool timedOut() const { return late; }
 
-   // Whether the child exited but left processes of its group running, which
-   // were then ended.
-   bool leftProcesses() const { return leftovers; }
+   // Whether the child exited but left processes running (of its group or
+   // not), which were then ended.
+   bool leftProcesses() const { return !left.empty(); }
+
+   // Those processes, by their ids and names: "1234 (sleep), 1240 (sleep)".
+   std::string leftNames() const { return Descendants::names(left); }
 
    // What it wrote.
    const std::string& output() const { return written; }
@@ -231,9 +242,9 @@ private:
             return;
          if (done) {
             // Whatever is still in the pipe was written before the exit;
-            // who keeps the pipe open now is not the child.
-            leftovers = groupAlive();
-            endGroup(true);
+            // who keeps the pipe open now is not the child. Every process
+            // it left, in its group or escaped from it, is ended.
+            left = Descendants::end(spared, grace);
             return;
          }
          pollfd ready{from, POLLIN, 0};
@@ -285,7 +296,10 @@ private:
    bool unstarted = false;
    bool interrupted = false;
    bool late = false;
-   bool leftovers = false;
+   // The children this process had before this run's: not the run's.
+   std::vector<pid_t> spared;
+   // What the child left running after its exit.
+   std::vector<Descendants::Process> left;
    double took = 0;
    std::string written;
    std::string failure;

@@ -1,4 +1,5 @@
 #include "programs/vecsum-report/runs/Interleaver.h"
+#include "programs/vecsum-report/system/Destinations.h"
 
 namespace vecsum {
 
@@ -86,6 +87,8 @@ std::string Interleaver::prepare(const OutputFile* chart) {
       if (&side == &sides[0] || side.program != sides[0].program)
          if (std::string failure = probe(side); !failure.empty())
             return failure;
+   // The notices that runs are appended, once every destination is accepted.
+   std::vector<std::string> appending;
    for (Side& side : sides)
       if (!side.save.empty()) {
          std::string message;
@@ -96,7 +99,7 @@ std::string Interleaver::prepare(const OutputFile* chart) {
             return stopWith(opened, message + "; no run taken");
          }
          if (!side.existing.empty())
-            std::fprintf(stderr, "vecsum-report compare: %s\n", message.c_str());
+            appending.push_back(message);
       }
    const char* const options[] = {"--save-base", "--save-new", "--svg"};
    const OutputFile* const files[] = {sides[0].file ? &*sides[0].file : nullptr,
@@ -104,9 +107,18 @@ std::string Interleaver::prepare(const OutputFile* chart) {
    const std::string paths[] = {sides[0].save, sides[1].save, chart ? chart->path() : ""};
    for (int i = 0; i < 3; ++i)
       for (int j = i + 1; j < 3; ++j)
-         if (files[i] && files[j] && files[i]->sameFile(*files[j]))
+         if (files[i] && files[j] && files[i]->regular() && files[i]->sameFile(*files[j]))
             return stopWith(2, std::string(options[i]) + " and " + options[j] + " name one file, " +
                                    paths[i] + " and " + paths[j] + "; no run taken");
+   Destinations destinations;
+   for (int i = 0; i < 3; ++i)
+      if (files[i])
+         destinations.output(options[i], *files[i]);
+   destinations.standardOutput();
+   if (const std::string collision = destinations.collision(); !collision.empty())
+      return stopWith(2, collision + "; no run taken");
+   for (const std::string& notice : appending)
+      std::fprintf(stderr, "vecsum-report compare: %s\n", notice.c_str());
    return "";
 }
 
@@ -129,8 +141,8 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
    if (child.leftProcesses())
       std::fprintf(stderr,
                    "vecsum-report compare: %s left processes running after its exit; they "
-                   "were ended\n",
-                   which.c_str());
+                   "were ended: %s\n",
+                   which.c_str(), child.leftNames().c_str());
    durations.push_back(child.duration());
    std::istringstream in(child.output());
    std::vector<Readings> read;
@@ -157,10 +169,15 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
    if (side.file) {
       std::ostringstream block;
       SavedReadings::write(block, read);
-      if (!side.file->write(block.str())) {
+      std::string notice;
+      if (!SaveFile::write(side.file, side.save, block.str(), read.front(), notice, beside)) {
          side.runs.pop_back();
          writeFailed = true;
          return stopWith(1, side.file->failure() + "; " + kept());
+      }
+      if (!notice.empty()) {
+         std::fprintf(stderr, "vecsum-report compare: %s\n", notice.c_str());
+         side.save = side.file->path();
       }
    }
    const std::string names[2] = {sides[0].program, sides[1].program};

@@ -86,6 +86,10 @@ public:
    // Whether take() stopped because a file could not be written.
    bool failedToWrite() const { return writeFailed; }
 
+   // Whether runs had to be saved beside the file named, whose name another
+   // program took meanwhile (see SaveFile::write).
+   bool keptBeside() const { return beside; }
+
    // Whether take() stopped at runs that may not be compared.
    bool refused() const { return unlike; }
 
@@ -138,6 +142,7 @@ private:
    int exitStatus = 0;
    bool writeFailed = false;
    bool unlike = false;
+   bool beside = false;
 };
 
 } // namespace vecsum

@@ -34,6 +34,38 @@ SaveFile::Status SaveFile::open(std::optional<OutputFile>& file, const std::stri
    return opened;
 }
 
+bool SaveFile::write(std::optional<OutputFile>& file, const std::string& path,
+                     const std::string& block, const Readings& run, std::string& notice,
+                     bool& beside) {
+   if (file->write(block))
+      return true;
+   if (!file->nameTaken())
+      return false;
+   std::optional<OutputFile> other;
+   std::vector<Readings> existing;
+   std::string message;
+   if (open(other, path, false, existing, message) == opened && other->regular() &&
+       unlike(existing, run, path).empty() && other->write(block)) {
+      notice = "another program made " + path + " meanwhile; " +
+               (existing.empty() ? std::string("these runs are written to it")
+                                 : "these runs go after the " + std::to_string(existing.size()) +
+                                       (existing.size() == 1 ? " run" : " runs") + " it holds");
+      file.reset();
+      file.emplace(std::move(*other));
+      return true;
+   }
+   for (int number = 1; number < 1000; ++number) {
+      const std::string name = path + "." + std::to_string(number);
+      if (file->nameAs(name)) {
+         notice = "another program made " + path +
+                  " meanwhile, holding something else; these runs are kept in " + name;
+         beside = true;
+         return true;
+      }
+   }
+   return false;
+}
+
 std::string SaveFile::unlike(const std::vector<Readings>& existing, const Readings& run,
                              const std::string& path) {
    if (existing.empty())

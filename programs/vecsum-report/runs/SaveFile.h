@@ -29,6 +29,19 @@ public:
    static Status open(std::optional<OutputFile>& file, const std::string& path, bool force,
                       std::vector<Readings>& existing, std::string& message);
 
+   // Writes `block`, the saved readings of `run`, to `file`, the file
+   // `path`. When another program (one that does not claim names) made a
+   // file of that name between the opening and this first write, the runs
+   // are not dropped: they go after that file's own when it holds runs
+   // alike to `run` (or nothing), under its lock; otherwise the file keeps
+   // them under a name of its own beside it, PATH.1 or the next free one.
+   // `notice` then says which; `beside` becomes true in the second case
+   // (the runs are not where they were asked to go). False when nothing
+   // could be written (see file->failure()).
+   static bool write(std::optional<OutputFile>& file, const std::string& path,
+                     const std::string& block, const Readings& run, std::string& notice,
+                     bool& beside);
+
    // Why `run` may not go after the runs `existing` of the file `path`;
    // empty when it may.
    static std::string unlike(const std::vector<Readings>& existing, const Readings& run,

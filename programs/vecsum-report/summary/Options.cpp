@@ -1,6 +1,21 @@
 #include "programs/vecsum-report/summary/Options.h"
 
+#include <utility>
+
+#include "programs/common/Utf8.h"
+
 namespace vecsum {
+
+bool Options::goodLabel(const std::string& text) {
+   return Readings::isLabel(text) && Utf8::plain(text);
+}
+
+std::string Options::outputName(const std::string& option, const std::string& path) {
+   if (path != "-")
+      return "";
+   return option + " needs a file name, not - (standard output has the summary; ./- is a "
+                   "file named -)";
+}
 
 int Options::parse(int argc, char** argv) {
    CommandLine line("vecsum-report", usage);
@@ -19,7 +34,11 @@ int Options::parse(int argc, char** argv) {
    const int status = line.parse(argc, argv);
    if (status != CommandLine::proceed)
       return status;
-   if (line.has("--label") && !Readings::isLabel(label))
+   for (const auto& [option, path] :
+        {std::pair<const char*, const std::string*>{"--save", &save}, {"--svg", &svg}})
+      if (const std::string wrong = outputName(option, *path); !wrong.empty())
+         return line.wrong(wrong);
+   if (line.has("--label") && !goodLabel(label))
       return line.wrong(std::string("--label needs ") + labelRule + ", found " +
                         Format::excerpt(label));
    if (line.has("--label") && runs == 0)

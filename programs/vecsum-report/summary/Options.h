@@ -54,7 +54,10 @@ public:
        "  -h, --help       show this text\n"
        "  --version        show the version\n"
        "\n"
-       "Every file that --run writes to is opened before the first measurement. Ctrl-C\n"
+       "An output FILE of - is refused: standard output has the summary (./- names a\n"
+       "file called -); two outputs that are one file, or an output that is an input,\n"
+       "are refused too. Every file that --run writes to is opened before the first\n"
+       "measurement. Ctrl-C\n"
        "(SIGINT) or SIGTERM during --run abandons the run in progress; the finished\n"
        "runs stay saved and are summarised; a second signal ends at once. Exit status\n"
        "0; 1 when a file cannot be written; 2 for a wrong command line or input, or a\n"
@@ -62,8 +65,18 @@ public:
 
    // What --label, --base-label and --new-label take.
    static constexpr const char* labelRule =
-       "a name of 1 to 64 characters, without tabs or other control characters, "
+       "a name of 1 to 64 characters of UTF-8, without tabs or other control characters, "
        "spaces at its ends or the word unknown";
+
+   // Whether a name given on the command line may label runs: what a label
+   // of saved readings may be, and valid UTF-8 without control characters
+   // (the controls of bidirectional text included).
+   static bool goodLabel(const std::string& text);
+
+   // Why `path`, the file of the output `option`, is refused: "-", which
+   // stands for standard output elsewhere, is not taken for a file named
+   // so, and standard output has the summary. Empty when it is a name.
+   static std::string outputName(const std::string& option, const std::string& path);
 
    int runs = 0;
    long repetitions = Layout::defaultRepetitions;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "programs/vecsum-report/system/NameClaim.h"
+
 namespace vecsum {
 
 // A file that a program writes its results to, opened before any of them
@@ -37,6 +39,8 @@ public:
       // Not blocking in open(): a FIFO without a reader fails with ENXIO.
       const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
       descriptor = ::open(name.c_str(), flags);
+      if (descriptor < 0 && errno == ENOENT && dangling())
+         return;
       if (descriptor < 0 && errno == ENOENT && makeUnnamed())
          return;
       if (descriptor < 0 && errno == ENOENT) {
@@ -98,6 +102,8 @@ public:
        , owned(other.owned)
        , created(other.created)
        , unnamed(other.unnamed)
+       , taken(other.taken)
+       , claim(std::move(other.claim))
        , base(std::move(other.base))
        , replace(other.replace)
        , isRegular(other.isRegular)
@@ -128,6 +134,16 @@ public:
 
    // Whether it is a regular file (not a pipe, terminal or device).
    bool regular() const { return isRegular; }
+
+   // The status of the file that is open, for its device and inode; false
+   // when nothing is open or the file has no name yet.
+   bool identity(struct stat& status) const {
+      return descriptor >= 0 && !unnamed && fstat(descriptor, &status) == 0;
+   }
+
+   // Whether the first write failed because another program made a file
+   // of the same name meanwhile (one that does not claim names).
+   bool nameTaken() const { return taken; }
 
    // Whether both are open on one file (the same device and inode), under
    // whatever names.
@@ -198,12 +214,32 @@ public:
          // The file gets its name with its first whole text.
          const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
          if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST)
+            if (errno == EEXIST) {
                problem = "cannot write " + name + ": another program made it meanwhile";
+               taken = true;
+            }
             return fail();
          }
          unnamed = false;
       }
+      return true;
+   }
+
+   // After the first write found the name taken (nameTaken()): gives the
+   // file, which holds that write whole, the name `other` instead, if no
+   // file has it. True when it has it now; then the file is written on as
+   // if opened under that name.
+   bool nameAs(const std::string& other) {
+      if (!taken || !unnamed || descriptor < 0)
+         return false;
+      const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, other.c_str(), AT_SYMLINK_FOLLOW) != 0)
+         return false;
+      name = other;
+      unnamed = false;
+      taken = false;
+      error = 0;
+      problem.clear();
       return true;
    }
 
@@ -217,6 +253,7 @@ public:
          if (::close(descriptor) != 0 && error == 0)
             error = errno;
       }
+      claim.release();
       descriptor = -1;
       return error == 0;
    }
@@ -237,6 +274,19 @@ private:
                                     : slash == 0               ? "/"
                                                                : name.substr(0, slash);
       base = slash == std::string::npos ? name : name.substr(slash + 1);
+      // The name is claimed before any work is done for it: a second
+      // program that is to make the same file is refused now, not when it
+      // has results to write.
+      struct stat folder {};
+      if (::stat(directory.c_str(), &folder) == 0) {
+         claim = NameClaim(folder, base);
+         if (!claim.held()) {
+            error = EBUSY;
+            problem =
+                "cannot write " + name + ": another program is writing it" + claim.holderText();
+            return true;
+         }
+      }
       const int made = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
       if (made < 0) {
          // A missing directory is the destination's failure; a file system
@@ -250,7 +300,6 @@ private:
       }
       descriptor = made;
       struct stat status {};
-      struct stat folder {};
       if (fstat(descriptor, &status) != 0 || stat(directory.c_str(), &folder) != 0) {
          error = errno;
          return true;
@@ -263,6 +312,22 @@ private:
       unnamed = true;
       // Locked already, so that it is locked the moment it has a name.
       lock();
+      return true;
+   }
+
+   // A symbolic link to nothing: writing through it would make a file
+   // elsewhere, only at the end; refused now. False when `name` is none.
+   bool dangling() {
+      struct stat link {};
+      if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+         return false;
+      char target[4096];
+      const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+      error = ENOENT;
+      problem = "cannot write " + name + ": it is a symbolic link to " +
+                (length > 0 ? std::string(target, static_cast<std::size_t>(length))
+                            : std::string("a missing file")) +
+                ", which does not exist";
       return true;
    }
 
@@ -305,6 +370,11 @@ private:
    bool created = false;
    // Whether the file has no name yet (see makeUnnamed()).
    bool unnamed = false;
+   // Whether another program gave the file's name to a file of its own
+   // before this one's first write.
+   bool taken = false;
+   // The claim on the name while the file has none.
+   NameClaim claim;
    // Its name within its directory, while it has none.
    std::string base;
    // Whether the first write replaces what the file holds.

@@ -200,10 +200,20 @@ TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirs
    scratch.write("old.txt", "readings of yesterday\n");
    // With the default repetitions each run takes most of a minute: these
    // would not end before the test's time is up if anything were measured.
+   ASSERT_EQ(symlink("nowhere/runs.txt", scratch.path("dangling").c_str()), 0);
    const struct {
       Command arguments;
       const char* file;
+      const char* reason = "No such file or directory";
    } cases[] = {
+       // A symbolic link to nothing would fail only once the runs are
+       // taken, when the file gets its name.
+       {{"--save", "dangling"},
+        "dangling",
+        "it is a symbolic link to nowhere/runs.txt, which does not exist"},
+       {{"--svg", "dangling"},
+        "dangling",
+        "it is a symbolic link to nowhere/runs.txt, which does not exist"},
        {{"--save", "/nonexistent/dir/runs.txt"}, "/nonexistent/dir/runs.txt"},
        {{"--svg", "/nonexistent/dir/chart.svg"}, "/nonexistent/dir/chart.svg"},
        {{"--save", "new.txt", "--svg", "/nonexistent/c.svg"}, "/nonexistent/c.svg"},
@@ -215,8 +225,7 @@ TEST(VecsumReportFailures, ADestinationThatCannotBeMadeStopsTheRunsBeforeTheFirs
       const ProgramRun run(command, "", scratch.path());
       EXPECT_EQ(run.status, 1) << wrong.file;
       EXPECT_EQ(run.out, "");
-      const std::string reason =
-          std::string(wrong.file) == "." ? "Is a directory" : "No such file or directory";
+      const std::string reason = std::string(wrong.file) == "." ? "Is a directory" : wrong.reason;
       EXPECT_EQ(Samples::withoutWarnings(run.err),
                 "vecsum-report: cannot write " + std::string(wrong.file) + ": " + reason + "\n");
    }

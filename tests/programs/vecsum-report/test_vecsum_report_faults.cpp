@@ -151,6 +151,99 @@ TEST(VecsumReportFaults, TwoNamesForOneFileAreRefusedLikeOneName) {
    }
 }
 
+// Every output is compared with every other, standard output included,
+// and with every input, by device and inode: writing two of them into one
+// file would tear both. Refused before anything is measured or read.
+TEST(VecsumReportFaults, AnOutputThatIsStandardOutputOrAnInputIsRefused) {
+   struct Case {
+      const char* shell; // "$0" is vecsum-report
+      int status;
+      const char* message; // after the program's name
+   };
+   const Case cases[] = {
+       {"\"$0\" --run 6 --repetitions 1 --save /dev/stdout > mix.txt", 2,
+        ": --save /dev/stdout and standard output name one file; nothing measured"},
+       {"\"$0\" --run 6 --repetitions 1 --save f.txt > f.txt", 2,
+        ": --save f.txt and standard output name one file; nothing measured"},
+       {"\"$0\" --run 6 --repetitions 1 --svg g.svg >> g.svg", 2,
+        ": --svg g.svg and standard output name one file; nothing measured"},
+       {"{ \"$0\" --run 6 --repetitions 1 --save /dev/stdout; echo $? >&2; } | cat > /dev/null", -1,
+        ": --save /dev/stdout and standard output name one file; nothing measured\n2"},
+       {"\"$0\" runs.txt >> runs.txt", 2,
+        ": standard output and the input runs.txt name one file; try --help"},
+       {"\"$0\" runs.txt --svg runs.txt", 2,
+        ": --svg runs.txt and the input runs.txt name one file; try --help"},
+       {"\"$0\" --svg runs.txt < runs.txt", 2,
+        ": --svg runs.txt and standard input name one file; try --help"},
+       {"\"$0\" compare runs.txt other.txt >> other.txt", 2,
+        " compare: standard output and the input other.txt name one file; try --help"},
+       {"\"$0\" compare --svg other.txt runs.txt other.txt", 2,
+        " compare: --svg other.txt and the input other.txt name one file; try --help"},
+       {"\"$0\" compare --run 4 --base \"$0\" --new \"$0\" --save-new n.txt >> n.txt", 2,
+        " compare: --save-new n.txt and standard output name one file; no run taken"},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory scratch;
+      const ProgramRun made(run(2, "runs.txt"), "", scratch.path());
+      ASSERT_EQ(made.status, 0) << made.err;
+      scratch.write("other.txt", scratch.read("runs.txt"));
+      scratch.write("n.txt", "");
+      const std::string runs = scratch.read("runs.txt");
+      const ProgramRun refused({"/bin/sh", "-c", c.shell, VECSUM_REPORT}, "", scratch.path());
+      if (c.status >= 0) {
+         EXPECT_EQ(refused.status, c.status) << c.shell;
+      }
+      EXPECT_EQ(Samples::withoutWarnings(refused.err),
+                std::string("vecsum-report") + c.message + "\n")
+          << c.shell;
+      EXPECT_EQ(scratch.read("runs.txt"), runs) << c.shell;
+      EXPECT_EQ(scratch.read("other.txt"), runs) << c.shell;
+      for (const char* file : {"mix.txt", "f.txt", "g.svg", "n.txt"})
+         EXPECT_EQ(scratch.read(file), "") << c.shell << ": " << file;
+   }
+   // What stays allowed: /dev/null as standard output and --save, and the readings to
+   // another pipe than standard output.
+   ScratchDirectory scratch;
+   const ProgramRun discarded({"/bin/sh", "-c",
+                               "\"$0\" --run 1 --repetitions 1 --save /dev/null > /dev/null",
+                               VECSUM_REPORT},
+                              "", scratch.path());
+   EXPECT_EQ(discarded.status, 0) << discarded.err;
+   const ProgramRun piped(
+       {"/bin/sh", "-c",
+        "\"$0\" --run 1 --repetitions 1 --save /dev/fd/3 3>&1 > summary.tsv | cat > saved.txt",
+        VECSUM_REPORT},
+       "", scratch.path());
+   EXPECT_EQ(piped.status, 0) << piped.err;
+   EXPECT_EQ(runsIn(scratch, "saved.txt"), 1u);
+}
+
+// "-" names no file to write: standard output has the summary.
+TEST(VecsumReportFaults, AnOutputNamedDashIsRefused) {
+   const struct {
+      Command arguments;
+      const char* message;
+   } cases[] = {
+       {{"--run", "1", "--save", "-"}, "vecsum-report: --save needs"},
+       {{"--run", "1", "--svg", "-"}, "vecsum-report: --svg needs"},
+       {{"runs.txt", "--svg", "-"}, "vecsum-report: --svg needs"},
+       {{"compare", "--run", "4", "--base", "x", "--new", "y", "--save-base", "-"},
+        "vecsum-report compare: --save-base needs"},
+       {{"compare", "--svg", "-", "a.txt", "b.txt"}, "vecsum-report compare: --svg needs"},
+   };
+   ScratchDirectory scratch;
+   for (const auto& c : cases) {
+      Command command = {VECSUM_REPORT};
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      const ProgramRun refused(command, "", scratch.path());
+      EXPECT_EQ(refused.status, 2) << c.message;
+      EXPECT_EQ(refused.err, std::string(c.message) +
+                                 " a file name, not - (standard output has the summary; ./- is a "
+                                 "file named -); try --help\n");
+      EXPECT_FALSE(std::ifstream(scratch.path("-")).good()) << c.message;
+   }
+}
+
 // A small file system of its own, where the test may mount one (as root).
 class SmallDisk {
 public:
@@ -209,6 +302,75 @@ TEST(VecsumReportFaults, AFullDiskKeepsEveryWholeRunReadable) {
       EXPECT_NE(Samples::withoutWarnings(compare.err).find("0 new runs"), std::string::npos)
           << compare.err;
    }
+}
+
+// A file of saved runs appended to until the disk is full: the block that
+// did not fit is cut off again, and every run the file held before stays.
+TEST(VecsumReportFaults, AFullDiskKeepsTheRunsAFileHeldBefore) {
+   ScratchDirectory scratch;
+   SmallDisk disk(scratch, "16k");
+   if (!disk.mounted)
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+   const ProgramRun first(run(2, "disk/a.tsv"), "", scratch.path());
+   ASSERT_EQ(first.status, 0) << first.err;
+   const std::string before = scratch.read("disk/a.tsv");
+   const ProgramRun more(run(100, "disk/a.tsv"), "", scratch.path());
+   EXPECT_EQ(more.status, 1);
+   EXPECT_NE(Samples::withoutWarnings(more.err).find(
+                 "vecsum-report: cannot write disk/a.tsv: No space left on device; the "
+                 "runs taken so far are summarised\n"),
+             std::string::npos)
+       << more.err;
+   const std::string after = scratch.read("disk/a.tsv");
+   EXPECT_EQ(after.compare(0, before.size(), before), 0) << "the runs it held are kept";
+   EXPECT_GE(runsIn(scratch, "disk/a.tsv"), 2u);
+}
+
+// Programs that start one new --save file at the same moment: the first
+// claims the name, the others are refused before they measure, and no run
+// measured is lost, however their starts and ends fall.
+TEST(VecsumReportFaults, ProgramsStartingOneNewFileAtOnceLoseNoRun) {
+   ScratchDirectory scratch;
+   std::vector<pid_t> children;
+   for (int i = 0; i < 8; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+         const std::string out = scratch.path("out" + std::to_string(i));
+         const std::string err = scratch.path("err" + std::to_string(i));
+         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         if (chdir(scratch.path().c_str()) != 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(127);
+         const Command command = {VECSUM_REPORT, "--run",  "3",      "--repetitions",
+                                  "200",         "--save", "new.tsv"};
+         std::vector<char*> argv;
+         for (const std::string& argument : command)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+         argv.push_back(nullptr);
+         execv(argv[0], argv.data());
+         _exit(127);
+      }
+      children.push_back(pid);
+   }
+   std::size_t summarised = 0;
+   for (std::size_t i = 0; i < children.size(); ++i) {
+      int status = 0;
+      waitpid(children[i], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::string out = scratch.read("out" + std::to_string(i));
+      const std::string err = Samples::withoutWarnings(scratch.read("err" + std::to_string(i)));
+      if (WEXITSTATUS(status) == 0) {
+         summarised += summarisedRuns(out);
+         continue;
+      }
+      EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+      EXPECT_EQ(out, "") << "refused after measuring: " << err;
+      EXPECT_EQ(err.rfind("vecsum-report: cannot write new.tsv: another program is writing it", 0),
+                0u)
+          << err;
+   }
+   EXPECT_GE(summarised, 3u);
+   EXPECT_EQ(runsIn(scratch, "new.tsv"), summarised);
 }
 
 TEST(VecsumReportFaults, AFifoWithoutAReaderIsRefusedAtOnce) {

@@ -313,8 +313,8 @@ TEST(VecsumReportIdentity, LabelsOnTheCommandLine) {
       Command arguments;
       const char* error; // after "PROGRAM: ", before "; try --help"
    };
-   const std::string rule = "a name of 1 to 64 characters, without tabs or other control "
-                            "characters, spaces at its ends or the word unknown";
+   const std::string rule = "a name of 1 to 64 characters of UTF-8, without tabs or other "
+                            "control characters, spaces at its ends or the word unknown";
    const Case cases[] = {
        {{"--run", "1", "--label", "unknown"}, "--label needs RULE, found \"unknown\""},
        {{"--run", "1", "--label", "a\tb"}, "--label needs RULE, found \"a\\tb\""},
@@ -324,6 +324,24 @@ TEST(VecsumReportIdentity, LabelsOnTheCommandLine) {
        {{"--run", "1", "--label", std::string(32, 'x') + "\x7f"},
         "--label needs RULE, found \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\x7f\""},
        {{"--run", "1", "--label="}, "--label needs a name, found \"\""},
+       // Bytes that are no UTF-8, and characters that would reorder a line,
+       // shown escaped.
+       {{"--run", "1", "--label", "x\xffy"}, "--label needs RULE, found \"x\\xffy\""},
+       {{"--run", "1", "--label", "\xff\xfe"}, "--label needs RULE, found \"\\xff\\xfe\""},
+       {{"--run", "1", "--label", "\xc3\x28"}, "--label needs RULE, found \"\\xc3(\""},
+       {{"--run", "1", "--label", "a\xed\xa0\x80"},
+        "--label needs RULE, found \"a\\xed\\xa0\\x80\""},
+       {{"--run", "1", "--label", "\xc0\xaf"}, "--label needs RULE, found \"\\xc0\\xaf\""},
+       {{"--run", "1", "--label",
+         "abc\xe2\x80\xae"
+         "def"},
+        "--label needs RULE, found \"abc\\u202edef\""},
+       {{"--run", "1", "--label",
+         "a\xc2\x85"
+         "b"},
+        "--label needs RULE, found \"a\\x85b\""},
+       {{"compare", "--run", "4", "--base", "x", "--new", "y", "--base-label", "\xf4\x90\x80\x80"},
+        "--base-label needs RULE, found \"\\xf4\\x90\\x80\\x80\""},
        {{"--label", "x", "b.txt"}, "--label goes with --run"},
        {{"--across", "labels", "b.txt"},
         "--across needs one or more of processor, compiler, flags, repetitions, label or "

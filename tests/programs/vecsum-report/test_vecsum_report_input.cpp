@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cfloat>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/input/SavedText.h"
 #include "tests/programs/vecsum-report/Samples.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ScratchDirectory.h"
@@ -107,6 +109,65 @@ TEST(VecsumReportInput, SavedReadingsReadBackBitForBit) {
    EXPECT_EQ(Samples::lines(out.str()).size(), 2 * (8 + 36 + 1u));
 }
 
+// The texts of the origin keep their bytes through saving and reading:
+// line ends, tabs and backslashes in a host name or a path, bytes that are
+// no UTF-8 in the name of the processor or a label read from a file. Every
+// field stays on its line.
+TEST(VecsumReportInput, OriginTextsKeepTheirExactBytes) {
+   Readings run = Samples::perElement(7, 1, 1);
+   run.processor = "AMD \xff\xfe EPYC \xc3\x28 \xed\xa0\x80 \xc0\xaf";
+   run.compiler = "GNU\\12";
+   run.flags = "-O3\r\n-g";
+   run.label = "x\xffy";
+   run.host = "a\nb\tc";
+   run.binary = "/tmp/dir\twith\nbreaks\\x41/vecsum-report\x7f";
+   run.source = "\x01"
+                "xyz\\";
+   std::ostringstream out;
+   SavedReadings::write(out, {run});
+   const Lines lines = Samples::lines(out.str());
+   EXPECT_EQ(lines.size(), 12 + 36 + 1u) << out.str();
+   EXPECT_EQ(lines[6], "host\ta\\nb\\tc");
+   EXPECT_EQ(lines[7], "binary\t/tmp/dir\\twith\\nbreaks\\\\x41/vecsum-report\\x7f");
+   std::istringstream in(out.str());
+   std::vector<Readings> read;
+   const auto error = ReadingsReader().read(in, "bytes.txt", read);
+   ASSERT_FALSE(error) << error->message();
+   ASSERT_EQ(read.size(), 1u);
+   EXPECT_TRUE(read[0].sameOrigin(run));
+   EXPECT_EQ(read[0].binary, run.binary);
+   EXPECT_EQ(read[0].processor, run.processor);
+}
+
+TEST(VecsumReportInput, SavedTextEscapesExactlyWhatWouldBreakALine) {
+   const struct {
+      std::string bytes;
+      std::string saved;
+   } cases[] = {
+       {"bench-3", "bench-3"},
+       {"caf\xc3\xa9 \xe2\x80\xae", "caf\xc3\xa9 \xe2\x80\xae"}, // valid UTF-8 stands
+       {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
+       {"\x01\x7f\xff", "\\x01\\x7f\\xff"},
+       {"\\x41", "\\\\x41"},
+       {"\xc3(", "\\xc3("},
+       {std::string(1, '\0'), "\\x00"},
+   };
+   for (const auto& c : cases) {
+      EXPECT_EQ(SavedText::encoded(c.bytes), c.saved);
+      EXPECT_EQ(SavedText::decoded(c.saved), c.bytes);
+   }
+   for (const char* wrong : {"\\", "a\\", "\\q", "\\x4", "\\x4G", "\\xAB", "\\u0041"})
+      EXPECT_FALSE(SavedText::decoded(wrong)) << wrong;
+   // Every byte, alone and after every other: decoded as it was.
+   for (int first = 0; first < 256; ++first)
+      for (int second = 0; second < 256; second += 5) {
+         const std::string bytes = {static_cast<char>(first), static_cast<char>(second)};
+         const std::string saved = SavedText::encoded(bytes);
+         EXPECT_EQ(saved.find_first_of("\t\n\r"), std::string::npos);
+         EXPECT_EQ(SavedText::decoded(saved), bytes);
+      }
+}
+
 // Saved readings of one run in which every cell holds 20000 cycles and 0.5
 // CPU seconds: lines 9 to 44 hold the cells, line 45 is "end".
 Lines savedLines() {
@@ -160,6 +221,9 @@ std::function<std::string()> savedTaken(const std::string& taken) {
    "vectors\\t10\\t\", found "
 #define SECONDS                                                                                    \
    "damaged.txt:9: expected CPU seconds as a decimal number (such as 0.0123 or 4.5e-05) after "    \
+   "\"1\\t2\\tdynamic vectors\\t10\\t20000\\t\", found "
+#define RANGE                                                                                      \
+   "damaged.txt:9: expected CPU seconds of 0 or from 2.22507e-308 to 31557600 (a year) after "     \
    "\"1\\t2\\tdynamic vectors\\t10\\t20000\\t\", found "
 #define TAKEN                                                                                      \
    "damaged.txt:5: expected a line \"taken\\t\" and a time in UTC such as "                        \
@@ -229,6 +293,17 @@ const Damage damages[] = {
      "\"2e+0677777777777777777777777777777777777\"…"},
     {"a NUL byte", report([](Lines& l) { l[3][2] = '\0'; }),
      "damaged.txt:4: expected text, found the byte 0x00 (not text) in column 3"},
+    {"a DEL byte", report([](Lines& l) { l[3][2] = '\x7f'; }),
+     "damaged.txt:4: expected text, found the byte 0x7f (not text) in column 3"},
+    {"a DEL byte in saved readings", saved([](Lines& l) { l[1] += '\x7f'; }),
+     "damaged.txt:2: expected text, found the byte 0x7f (not text) in column 25"},
+    // Printed at precision 2 as a report prints, but no measurement takes
+    // longer than a year.
+    {"a report's CPU time beyond a year",
+     report([](Lines& l) { l[16] = "dynamic vectors\t1e+400\t1\t1\t1\t1\t1"; }),
+     "damaged.txt:17: expected CPU seconds of 0 or from 2.22507e-308 to 31557600 (a year) in "
+     "column "
+     "\"10\" of \"dynamic vectors\", found \"1e+400\""},
     {"binary input", [] { return std::string(100000, '\0'); },
      "damaged.txt:1: expected text, found the byte 0x00 (not text) in column 1"},
     {"Windows line ends", report([](Lines& l) {
@@ -269,6 +344,21 @@ const Damage damages[] = {
     {"saved seconds with an empty exponent", savedCell("20000\t5e"), SECONDS "\"5e\""},
     {"saved seconds beyond the range", savedCell("20000\t1e99999"), SECONDS "\"1e99999\""},
     {"saved seconds with a space", savedCell("20000\t0.5 "), SECONDS "\"0.5 \""},
+    {"saved seconds beyond a year", savedCell("20000\t1e+400"), RANGE "\"1e+400\""},
+    {"saved seconds just beyond a year", savedCell("20000\t31557600.000001"),
+     RANGE "\"31557600.000001\""},
+    {"saved seconds under the smallest normal double", savedCell("20000\t1e-320"),
+     RANGE "\"1e-320\""},
+    {"saved seconds of a small long double", savedCell("20000\t1e-4000"), RANGE "\"1e-4000\""},
+    {"a saved value with a backslash that escapes nothing",
+     saved([](Lines& l) { l[1] = "processor\tC:\\cpu"; }),
+     "damaged.txt:2: expected a line \"processor\\t\" and its value (a backslash only in "
+     "\\\\, \\t, \\n, \\r or \\x and two hexadecimal digits), found "
+     "\"processor\\tC:\\\\cpu\""},
+    {"a saved value with half an escape", saved([](Lines& l) { l[3] += "\\x4"; }),
+     "damaged.txt:4: expected a line \"flags\\t\" and its value (a backslash only in "
+     "\\\\, \\t, \\n, \\r or \\x and two hexadecimal digits), found "
+     "\"flags\\t-O3\\\\x4\""},
     {"saved taken yesterday", savedTaken("yesterday"), TAKEN "\"taken\\tyesterday\""},
     {"saved taken on a day that is not", savedTaken("2024-02-30T00:00:00Z"),
      TAKEN "\"taken\\t2024-02-30T00:00:00Z\""},
@@ -365,7 +455,10 @@ TEST(VecsumReportInput, SavedNumbersAtTheEdgesOfWhatIsAccepted) {
                                 {"18446744073709551615\t12", 18446744073709551615.0L, 12},
                                 {"7\t2.5e-07", 7, 2.5e-7L},
                                 {"7\t4.5E+00", 7, 4.5L},
-                                {"7\t0.00331200000000020366997", 7, 0.00331200000000020366997L}};
+                                {"7\t0.00331200000000020366997", 7, 0.00331200000000020366997L},
+                                // A year, and the smallest normal double: the ends of the range.
+                                {"7\t31557600", 7, 31557600},
+                                {"7\t2.22507385850720138309e-308", 7, DBL_MIN}};
    for (const Accepted& cell : accepted) {
       Lines lines = savedLines();
       lines[4] = "taken\tunknown";

@@ -103,6 +103,62 @@ TEST(VecsumInterleave, ChildrenRunOneAtATimeInTurnAndTheirRunsAreSaved) {
    EXPECT_EQ(table(again.out), table(run.out));
 }
 
+// A program that does not claim names makes the --save-base file while the
+// first base run is taken (here the child itself): the runs are written
+// after what it holds where they may be, else kept beside it, never lost.
+TEST(VecsumInterleave, AFileMadeMeanwhileUnderTheNameLosesNoRun) {
+   struct Case {
+      const char* what;
+      const char* made; // a shell command that makes b.txt
+      int status;
+      const char* notice;
+      std::size_t runs;   // in b.txt at the end
+      std::size_t beside; // in b.txt.1
+   };
+   const Case cases[] = {
+       {"an empty file", ": > b.txt", 0,
+        "another program made b.txt meanwhile; these runs are written to it", 4, 0},
+       {"runs alike", "cp alike.txt b.txt", 0,
+        "another program made b.txt meanwhile; these runs go after the 4 runs it holds", 8, 0},
+       {"something else", "echo notes > b.txt", 1,
+        "another program made b.txt meanwhile, holding something else; these runs are kept in "
+        "b.txt.1",
+        0, 4},
+   };
+   for (const Case& c : cases) {
+      ScratchDirectory scratch;
+      fixtures(scratch);
+      const std::string fresh = script(scratch, "new", "cat new-run-$n.txt >&3");
+      // Its first run makes b.txt as make.sh says, once there is one.
+      const std::string base = script(
+          scratch, "base", "[ $n = 1 ] && [ -f make.sh ] && sh make.sh\ncat base-run-$n.txt >&3");
+      // Base runs alike to those to come: the same program's, saved before.
+      const ProgramRun before({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7",
+                               "--base", base, "--new", fresh, "--save-base", "alike.txt"},
+                              "", scratch.path());
+      ASSERT_EQ(before.status, 0) << before.err;
+      unlink(scratch.path("base.count").c_str());
+      unlink(scratch.path("new.count").c_str());
+      scratch.write("make.sh", std::string(c.made) + "\n");
+      const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--repetitions", "7", "--base",
+                            base, "--new", fresh, "--save-base", "b.txt"},
+                           "", scratch.path());
+      EXPECT_EQ(run.status, c.status) << c.what << run.err;
+      EXPECT_EQ(Samples::withoutWarnings(run.err),
+                std::string("vecsum-report compare: ") + c.notice + "\n")
+          << c.what;
+      EXPECT_NE(run.out.find("# base_runs: 4\n"), std::string::npos) << c.what;
+      if (c.runs > 0) {
+         EXPECT_EQ(runsIn(scratch, "b.txt"), c.runs) << c.what;
+      } else {
+         EXPECT_EQ(scratch.read("b.txt"), "notes\n");
+      }
+      if (c.beside > 0) {
+         EXPECT_EQ(runsIn(scratch, "b.txt.1"), c.beside) << c.what;
+      }
+   }
+}
+
 TEST(VecsumInterleave, AChildThatFailsStopsTheRunsAndKeepsThoseTaken) {
    struct Case {
       const char* name;
@@ -360,6 +416,10 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
        // the readings count, the grandchild is ended.
        {"leaves", "cat leaves-run.txt >&3\n(sleep 1000 & echo $! >> leaves.pids)\nexit 0", "1000",
         "", 0},
+       // The same, but the grandchild leaves the child's process group and
+       // session (setsid), out of reach of a signal to the group.
+       {"escapes", "cat escapes-run.txt >&3\nsetsid sleep 1000 & echo $! >> escapes.pids\nexit 0",
+        "1000", "", 0},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;
@@ -374,9 +434,10 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
       if (c.status == 0) {
          std::string expected;
          for (int number = 1; number <= 4; ++number)
-            expected += "vecsum-report compare: the new program ./leaves (its run " +
-                        std::to_string(number) +
-                        " of 4) left processes running after its exit; they were ended\n";
+            expected += "vecsum-report compare: the new program ./" + std::string(c.name) +
+                        " (its run " + std::to_string(number) +
+                        " of 4) left processes running after its exit; they were ended: " +
+                        pids(scratch, std::string(c.name) + ".pids").at(number - 1) + " (sleep)\n";
          EXPECT_EQ(Samples::withoutWarnings(run.err), expected);
          EXPECT_EQ(runsIn(scratch, "n.txt"), 4u);
          EXPECT_EQ(pids(scratch, std::string(c.name) + ".pids").size(), 4u);

@@ -27,6 +27,7 @@
 #include "programs/vecsum-report/output/SvgChart.h"
 #include "programs/vecsum-report/output/TsvWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/runs/CounterRate.h"
 #include "programs/vecsum-report/runs/Measurement.h"
 #include "programs/vecsum-report/runs/Progress.h"
 #include "programs/vecsum-report/runs/SaveFile.h"
@@ -102,6 +103,7 @@ int takeRuns(const Options& options) {
    Readings origin = Context::origin(options.label);
    origin.repetitions = options.repetitions;
    origin.taken = Context::now();
+   origin.cpuClock = cpuClock();
    std::optional<OutputFile> saved, chart;
    if (!options.save.empty()) {
       std::vector<Readings> existing;
@@ -135,12 +137,15 @@ int takeRuns(const Options& options) {
    std::vector<Readings> runs;
    bool saveFailed = false;
    Progress progress(options.runs);
+   // Measured over all the runs so far, and saved with each.
+   const CounterRate rate;
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
       Readings run = origin;
       // Fresh operands for every run, as every run of vecsum-bench has.
       if (!measureRun(run.results, options.repetitions, [] { return !Interruption::requested(); }))
          break;
+      run.tscMhz = rate.megahertz();
       runs.push_back(run);
       if (saved) {
          // One block per run: the file holds whole blocks whenever it is read.

@@ -49,13 +49,15 @@ public:
          notes = Context::stability();
          Context::warn(notes, program);
          // The children run with standard output to /dev/null: this process
-         // warns for all of them, once, and they are told so.
+         // warns for all of them, once, and shows the one progress of their
+         // runs; they are told so. (Told after the interleaver is made, whose
+         // progress is this process's own.)
          const bool child = Context::isChild();
-         setenv(Context::childVariable, "1", 1);
          Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
                                  options.repetitions, options.saveBase, options.saveNew,
                                  options.across, {options.baseLabel, options.newLabel},
                                  options.timeLimit, options.force);
+         setenv(Context::childVariable, "1", 1);
          const std::string failure = interleaver.take(chart ? &*chart : nullptr);
          if (!child)
             unsetenv(Context::childVariable);

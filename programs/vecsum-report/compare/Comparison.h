@@ -131,8 +131,10 @@ public:
    // The fewest runs a side, the same on both, for a verdict at this alpha.
    std::size_t runsNeeded() const { return std::max(minimumRuns, runsForVerdict()); }
    // The fewest runs a side, the same on both, for the gate's bounds.
-   std::size_t gateRunsNeeded() const {
-      return std::max(minimumRuns, MannWhitney::runsFor(gateLevel()));
+   std::size_t gateRunsNeeded() const { return gateRunsFor(settings.alpha); }
+   // The same at `alpha`, before any runs are taken.
+   static std::size_t gateRunsFor(double alpha) {
+      return std::max(minimumRuns, MannWhitney::runsFor(alpha / gateRows));
    }
    // The level of each row's one-sided bound in the gate.
    double gateLevel() const { return settings.alpha / gateRows; }

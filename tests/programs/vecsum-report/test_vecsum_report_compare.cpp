@@ -1266,6 +1266,14 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
         "--run 3 is too few: a verdict needs at least 4 runs a side at --alpha 0.05"},
        {{"--run", "4", "--alpha", "0.01", "--base", "x", "--new", "y"},
         "--run 4 is too few: a verdict needs at least 5 runs a side at --alpha 0.01"},
+       // Fewer than the gate's bounds need, likewise: the gate could only
+       // end in "could not judge" after all the runs.
+       {{"--run", "5", "--fail-slower", "5", "--base", "x", "--new", "y"},
+        "--run 5 is too few for --fail-slower: the gate needs at least 6 runs a side at --alpha "
+        "0.05 (its bounds are at confidence 1 - alpha / 37)"},
+       {{"--run", "7", "--fail-slower", "0", "--alpha", "0.01", "--base", "x", "--new", "y"},
+        "--run 7 is too few for --fail-slower: the gate needs at least 8 runs a side at --alpha "
+        "0.01 (its bounds are at confidence 1 - alpha / 37)"},
        {{"--force", "base.txt", "base.txt"}, "--force goes with --run"},
        {{"--time-limit", "5", "base.txt", "base.txt"}, "--time-limit goes with --run"},
    };

@@ -232,22 +232,35 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
    }
 
    // A block of one run for each run, as it finished. After `taken` the
-   // host and the program file, and the source version where the build
-   // came from a git checkout.
+   // host and the program file, the source version where the build came
+   // from a git checkout, the CPU-time clock, and the counter's rate once a
+   // millisecond has passed. Every CPU time is above 0, however short.
    const std::vector<std::string> saved = Samples::lines(scratch.read("runs.txt"));
-   ASSERT_GE(saved.size(), 10u);
-   const bool source = saved[9].rfind("source\t", 0) == 0;
-   const std::size_t head = 8 + 4 + (source ? 1 : 0);
-   ASSERT_EQ(saved.size(), 2 * (head + 36 + 1u));
-   for (const std::size_t block : {std::size_t{0}, head + 36 + 1}) {
+   std::size_t block = 0;
+   for (int run = 0; run < 2; ++run) {
+      ASSERT_GE(saved.size(), block + 12) << "block " << run;
       EXPECT_EQ(saved[block], "vecsum-report readings 1");
       const char* const keys[] = {"host\t", "binary\t/", "binary_size\t", "binary_checksum\t"};
       for (int i = 0; i < 4; ++i)
          EXPECT_EQ(saved[block + 5 + i].rfind(keys[i], 0), 0u) << saved[block + 5 + i];
-      EXPECT_EQ(saved[block + head - 3], "repetitions\t100");
-      EXPECT_EQ(saved[block + head - 2], "runs\t1");
-      EXPECT_EQ(saved[block + head].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+      std::size_t at = block + 9;
+      at += saved[at].rfind("source\t", 0) == 0 ? 1 : 0;
+      EXPECT_EQ(saved[at++], "cpu_clock\tprocess");
+      if (saved[at].rfind("tsc_mhz\t", 0) == 0) {
+         long mhz = 0;
+         EXPECT_TRUE(Format::readCount(saved[at].substr(8), 100000, mhz)) << saved[at];
+         ++at;
+      }
+      EXPECT_EQ(saved[at], "repetitions\t100");
+      EXPECT_EQ(saved[at + 1], "runs\t1");
+      ASSERT_GE(saved.size(), at + 3 + 36 + 1);
+      EXPECT_EQ(saved[at + 3].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+      for (std::size_t line = at + 3; line < at + 3 + 36; ++line)
+         EXPECT_GT(std::stold(saved[line].substr(saved[line].rfind('\t') + 1)), 0) << saved[line];
+      EXPECT_EQ(saved[at + 3 + 36], "end");
+      block = at + 3 + 36 + 1;
    }
+   EXPECT_EQ(saved.size(), block);
 
    // The same figures from the saved readings as from the runs themselves.
    const ProgramRun again({VECSUM_REPORT, "--json", "runs.txt"}, "", scratch.path());

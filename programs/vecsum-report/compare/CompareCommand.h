@@ -175,11 +175,14 @@ private:
       return false;
    }
 
-   // What a side is in the chart's subtitle: its name, and the values of the
+   // What a side is in the chart's subtitle: the label of its runs
+   // (--base-label, --new-label, or saved with them) where they have one,
+   // otherwise its name (the input or the program); then the values of the
    // keys compared across.
    static std::string describe(const CompareOptions& options, const std::vector<Readings>& runs,
                                const std::string& name) {
-      std::string text = name;
+      const std::string label = RunKeys::value(runs.front(), "label");
+      std::string text = label == "unknown" || options.acrossKey("label") ? name : label;
       for (const std::string& key : options.across)
          text += ", " + RunKeys::value(runs.front(), key);
       return text;

@@ -1472,3 +1472,42 @@ TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {
 }
 
 } // namespace
+
+// The charts name runs by their labels: the compare chart its sides (by
+// their inputs where the runs have none), the summary chart its runs.
+TEST(VecsumCompareProgram, TheChartsNameTheRunsByTheirLabels) {
+   ScratchDirectory scratch;
+   Draws draws(23);
+   std::vector<Readings> before = draws.runs(6, 0.02), after = draws.runs(6, 0.02);
+   for (Readings& run : before)
+      run.label = "before the change";
+   for (Readings& run : after)
+      run.label = "after";
+   save(scratch, "before.txt", before);
+   save(scratch, "after.txt", after);
+   save(scratch, "plain.txt", draws.runs(6, 0.02));
+   const struct {
+      const char* base;
+      const char* fresh;
+      const char* baseName;
+      const char* freshName;
+   } cases[] = {{"before.txt", "after.txt", "BASE before the change", "NEW after"},
+                {"plain.txt", "after.txt", "BASE plain.txt", "NEW after"}};
+   for (const auto& c : cases) {
+      const ProgramRun chart({VECSUM_REPORT, "compare", "--svg", "chart.svg", c.base, c.fresh}, "",
+                             scratch.path());
+      ASSERT_EQ(chart.status, 0) << chart.err;
+      const std::string svg = scratch.read("chart.svg");
+      EXPECT_NE(svg.find(std::string(">") + c.baseName + "<"), std::string::npos) << c.baseName;
+      EXPECT_NE(svg.find(std::string(">") + c.freshName + "<"), std::string::npos) << c.freshName;
+   }
+   const ProgramRun summary({VECSUM_REPORT, "--svg", "summary.svg", "before.txt"}, "",
+                            scratch.path());
+   ASSERT_EQ(summary.status, 0) << summary.err;
+   EXPECT_NE(scratch.read("summary.svg").find(">before the change \xc2\xb7 6 runs of "),
+             std::string::npos);
+   const ProgramRun unlabelled({VECSUM_REPORT, "--svg", "plain.svg", "plain.txt"}, "",
+                               scratch.path());
+   ASSERT_EQ(unlabelled.status, 0) << unlabelled.err;
+   EXPECT_NE(scratch.read("plain.svg").find(">6 runs of "), std::string::npos);
+}

@@ -365,8 +365,9 @@ TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
    ASSERT_EQ(markdown.status, 0) << markdown.err;
    EXPECT_NE(markdown.out.find("\n- tsc_ghz: unknown\n"), std::string::npos) << markdown.out;
 
-   // Google Benchmark's format: no rate in the context, and real time the
-   // CPU time, as the context says.
+   // Google Benchmark's format: no rate in the context, real time the
+   // cycles at an assumed rate, as the context says, and the CPU time, too
+   // coarse in every cell, the same.
    const ProgramRun gbench({VECSUM_REPORT, "--gbench-json"}, saved.str());
    ASSERT_EQ(gbench.status, 0) << gbench.err;
    const Json document = Json::parse(gbench.out);
@@ -374,9 +375,13 @@ TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
    EXPECT_EQ(std::count(keys.begin(), keys.end(), "mhz_per_cpu"), 0);
    EXPECT_EQ(document["context"]["tsc_ghz"].string, "unknown");
    EXPECT_EQ(document["context"]["real_time"].string,
-             "CPU time: the rate of the time-stamp counter is not known");
-   for (const Json& entry : document["benchmarks"].items)
+             "time-stamp-counter cycles at an assumed 1000 MHz: the readings tell no rate");
+   for (const Json& entry : document["benchmarks"].items) {
       EXPECT_EQ(entry["real_time"].number, entry["cpu_time"].number) << entry["name"].string;
+      if (entry["run_type"].string == "iteration") {
+         EXPECT_EQ(entry["real_time"].number, 5000) << entry["name"].string;
+      }
+   }
 
    // The chart says the rate is not known, not "unknown GHz".
    const Summary summary(runs, "2024-05-06T07:08:09Z");
@@ -397,7 +402,9 @@ TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
    ASSERT_EQ(rated.status, 0) << rated.err;
    const Json withRate = Json::parse(rated.out);
    EXPECT_EQ(withRate["context"]["mhz_per_cpu"].number, 3000);
-   EXPECT_EQ(withRate["context"]["real_time"].string, "time-stamp-counter cycles at 3 GHz");
+   EXPECT_EQ(withRate["context"]["real_time"].string,
+             "time-stamp-counter cycles at 3000 MHz, the rate the readings' CPU times imply "
+             "(tsc_ghz 3) to two significant digits: the readings hold no measured rate");
    std::ostringstream ratedChart;
    SvgChart::write(ratedChart, Summary(runs, ""));
    EXPECT_NE(ratedChart.str().find("time-stamp counter 3 GHz \xc2\xb7 taken"), std::string::npos);

@@ -80,7 +80,7 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
    if (options.json)
       JsonWriter::write(text, summary);
    else if (options.markdown)
-      MarkdownWriter::summary(text, summary, notes);
+      MarkdownWriter::summary(text, summary);
    else if (options.gbenchJson)
       GbenchJsonWriter::write(text, runs, summary, options.runs > 0);
    else

@@ -137,7 +137,7 @@ public:
       if (options.json)
          CompareWriter::json(text, comparison, fields, after);
       else if (options.markdown)
-         MarkdownWriter::comparison(text, comparison, fields, 1 - options.alpha, notes, after);
+         MarkdownWriter::comparison(text, comparison, fields, 1 - options.alpha, after);
       else
          CompareWriter::tsv(text, comparison, fields, after);
       OutputFile out = OutputFile::standardOutput();

@@ -24,10 +24,9 @@ class MarkdownWriter {
 public:
    // The summary: what "dynamic vectors" and "overloaded ops." cost over
    // "pure c", cell by cell (median cycles per element of each style, the
-   // ratios with their intervals). `notes`: what the machine did while the
-   // runs were taken, where that is known.
-   static void summary(std::ostream& out, const Summary& summary,
-                       const std::vector<Context::Note>& notes = {}) {
+   // ratios with their intervals). What the machine did while the runs were
+   // taken is among the summary's context, with its warnings.
+   static void summary(std::ostream& out, const Summary& summary) {
       const Summary::Ratio& dynamic = Summary::costs[0];
       const Summary::Ratio& overloaded = Summary::costs[1];
       out << Layout::styleName(dynamic.numerator) << " take "
@@ -62,15 +61,6 @@ public:
       out << "\nCPU cycles per element, median of the runs; ratios of cycles: the centre and "
           << percent << " interval of the runs' own ratios.\n\n";
 
-      for (const Summary::Field& field : summary.context())
-         out << "- " << field.key << ": "
-             << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
-      warnings(out, notes);
-      const std::size_t needed = SignedRank::needed(1 - Summary::confidence);
-      if (summary.runCount() < needed)
-         out << "- **warning:** " << summary.runCount() << " run"
-             << (summary.runCount() == 1 ? " gives" : "s give") << " no " << percent
-             << " interval; " << needed << " are needed\n";
       std::vector<std::string> noisy, coarse;
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
@@ -81,25 +71,24 @@ public:
                if (cell.coarse)
                   coarse.push_back(cellName(sum, style, size));
             }
-      if (!noisy.empty())
-         out << "- **warning:** " << count(noisy.size(), "noisy cell")
-             << " (cycles straying by more than " << Format::number(Summary::noisyPercent)
-             << "% of the median): " << list(noisy) << '\n';
+      // The context, then each warning once: those of the context (the
+      // machine's, too few runs, noisy cells, with the noisy cells named),
+      // then the cells whose CPU times are too short.
+      list(out, summary.context(), noisy);
       if (!coarse.empty())
-         out << "- **warning:** " << count(coarse.size(), "cell") << " with CPU times under "
-             << Format::number(Summary::coarseTicks)
-             << " ticks of the clock (1 microsecond), too short for nanoseconds per element: "
-             << list(coarse) << '\n';
+         out << "- **warning:** " << count(coarse.size(), "cell") << " with CPU times "
+             << text(summary.coarseReason())
+             << ", left out of nanoseconds per element: " << list(coarse) << '\n';
    }
 
    // A comparison: the count of slower cells and the geometric mean first,
    // then cell, base, new, ratio with interval and verdict per cell.
-   // `context`: the lines of the context; `notes`: what the machine did;
-   // `after`: what the comparison found beside the verdicts (the unsure
-   // rows, slow runs, drift), warnings where they are not "none".
+   // `context`: the lines of the context, what the machine did and the
+   // warnings (warning_KEY) among them; `after`: what the comparison found
+   // beside the verdicts (the unsure rows, slow runs, drift), warnings where
+   // they are not "none".
    static void comparison(std::ostream& out, const Comparison& comparison,
                           const std::vector<Summary::Field>& context, double confidence,
-                          const std::vector<Context::Note>& notes = {},
                           const std::vector<Summary::Field>& after = {}) {
       std::size_t verdicts[4] = {0, 0, 0, 0};
       std::vector<std::string> noisy;
@@ -130,22 +119,16 @@ public:
       row(out, comparison.precision(), "geometric mean", mean);
       out << "\nbase and new: median CPU cycles per element; ratio: new / base.\n\n";
 
-      for (const Summary::Field& field : context) {
-         // The methods are the same in every comparison: the TSV and JSON
-         // outputs tell them.
-         if (field.key == "ratio" || field.key == "test")
-            continue;
-         out << "- " << field.key << ": "
-             << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
-      }
-      warnings(out, notes);
+      // The methods are the same in every comparison: the TSV and JSON
+      // outputs tell them.
+      std::vector<Summary::Field> shown;
+      for (const Summary::Field& field : context)
+         if (field.key != "ratio" && field.key != "test")
+            shown.push_back(field);
+      list(out, shown, noisy);
       for (const Summary::Field& field : after)
          if (field.value != "none")
             out << "- **warning:** " << field.key << ": " << text(field.value) << '\n';
-      if (!noisy.empty())
-         out << "- **warning:** " << count(noisy.size(), "noisy cell")
-             << " (a side straying by more than " << Format::number(Summary::noisyPercent)
-             << "% of its median): " << list(noisy) << '\n';
    }
 
    // "2 vectors, dynamic vectors, 510": a cell in a line of text.
@@ -202,10 +185,23 @@ private:
           << (row.note.empty() ? "" : " (" + text(row.note) + ")") << " |\n";
    }
 
-   static void warnings(std::ostream& out, const std::vector<Context::Note>& notes) {
-      for (const Context::Note& note : notes)
-         if (!note.warning.empty())
-            out << "- **warning:** " << text(note.warning) << '\n';
+   // The context as a list, its warnings (warning_KEY, the machine's among
+   // them) after the rest, each once, in bold; the noisy cells named with
+   // warning_noisy.
+   static void list(std::ostream& out, const std::vector<Summary::Field>& context,
+                    const std::vector<std::string>& noisy) {
+      const auto warning = [](const Summary::Field& field) {
+         return field.key.rfind("warning_", 0) == 0;
+      };
+      for (const Summary::Field& field : context)
+         if (!warning(field))
+            out << "- " << field.key << ": "
+                << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+      for (const Summary::Field& field : context)
+         if (warning(field))
+            out << "- **warning:** " << text(field.value)
+                << (field.key == "warning_noisy" && !noisy.empty() ? ": " + list(noisy) : "")
+                << '\n';
    }
 
    static std::string count(std::size_t n, const std::string& what) {

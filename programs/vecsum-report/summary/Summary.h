@@ -30,20 +30,26 @@ public:
    static constexpr double noisyPercent = 5;
    // The confidence of the intervals of the style ratios.
    static constexpr double confidence = 0.95;
-   // The CPU-time clock counts in microseconds (getrusage). A reading of
-   // fewer than `coarseTicks` of them is known to no better than 1%, and a
-   // reading of 0 not at all: such a cell's CPU figures are left out, and
-   // they do not count in the rate of the time-stamp counter.
-   static constexpr long double cpuTick = 1e-6L;
-   static constexpr long double coarseTicks = 100;
-   // Whether a reading of CPU time is fine enough to be counted: at least
-   // `coarseTicks` of the clock.
-   static bool fine(long double cpuSeconds) { return cpuSeconds >= coarseTicks * cpuTick; }
+   // The shortest CPU time that is counted: 100 us, on either clock of the
+   // readings. The user time of getrusage (vecsum-bench's, and vecsum-report's
+   // before it saved cpu_clock) counts microseconds, and is the process's run
+   // time split into user and system time by the scheduler ticks in which the
+   // process was found in each (4 ms at 250 Hz): a short stretch can read 0,
+   // or a share far off (tools/cpu-clocks found zeros up to 1.1 ms). The
+   // process clock (cpu_clock process) counts what ran, in nanoseconds; under
+   // 100 us the timer's own calls around the stretch weigh half a percent and
+   // more. A cell with a shorter reading has its CPU figures left out
+   // (cpu_coarse), and such readings do not count in the rate of the
+   // time-stamp counter.
+   static constexpr long double shortestCpuTime = 100e-6L;
+   static bool processClock(const Readings& run) { return run.cpuClock == "process"; }
+   // Whether a reading of CPU time is fine enough to be counted.
+   static bool fine(long double cpuSeconds) { return cpuSeconds >= shortestCpuTime; }
 
    struct Cell {
       Statistics cycles;      // cycles per element
       Statistics nanoseconds; // nanoseconds of CPU time per element
-      // Some reading of CPU time is below `coarseTicks` of the clock.
+      // Some reading of CPU time is too short to be counted (fine()).
       bool coarse = false;
 
       // The spread of cycles per element, percent of the median.
@@ -125,6 +131,13 @@ public:
       for (const Ratio& ratio : costs)
          addPaired(runs, ratio);
       makeContext(runs, date);
+      whyCoarse =
+          std::all_of(runs.begin(), runs.end(), processClock)
+              ? "under 100 us of the process clock (CLOCK_PROCESS_CPUTIME_ID), where the timer's "
+                "own calls weigh half a percent and more"
+              : "under 100 us of getrusage's user time, 0 included: the kernel splits the "
+                "process's run time into user and system time by scheduler ticks, so that a "
+                "short stretch can read 0 or a share far off";
       checkRuns(runs);
       for (const Context::Note& note : notes)
          fields.push_back({note.key, note.value, Field::Text});
@@ -165,6 +178,10 @@ public:
    }
 
    const Cell& cell(int sum, int style, int size) const { return cells[sum][style][size]; }
+
+   // Why a cell's CPU times are too short (cpu_coarse), for the clock of
+   // these runs: getrusage's where any run read it.
+   const std::string& coarseReason() const { return whyCoarse; }
 
    long double ratio(const Ratio& ratio, int sum, int size) const {
       return cells[sum][ratio.numerator][size].cycles.median() /
@@ -408,7 +425,7 @@ private:
    std::vector<Paired> paired;
    Precision precision;
    std::vector<Field> fields;
-   std::string fewRuns, noisyCells;
+   std::string fewRuns, noisyCells, whyCoarse;
 };
 
 } // namespace

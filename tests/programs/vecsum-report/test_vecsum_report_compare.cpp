@@ -878,6 +878,14 @@ TEST(VecsumCompareProgram, MarkdownGivesTheAnswerFirstThenATableOfTheCells) {
    ASSERT_EQ(few.status, 0) << few.err;
    EXPECT_EQ(few.out.rfind("0 of 36 cells slower, geometric mean ", 0), 0u) << few.out;
    EXPECT_NE(few.out.find("\n- **warning:** unsure: 37 rows"), std::string::npos) << few.out;
+   // Each warning once, in bold, and not again as a line of the context.
+   EXPECT_EQ(Samples::occurrences(few.out, "a cell needs at least 4 runs a side for a verdict"), 1u)
+       << few.out;
+   EXPECT_NE(few.out.find("\n- **warning:** BASE has 2 runs and NEW 2: a cell needs at least 4 "
+                          "runs a side for a verdict\n"),
+             std::string::npos)
+       << few.out;
+   EXPECT_EQ(few.out.find("warning_"), std::string::npos) << few.out;
 
    const ProgramRun both({VECSUM_REPORT, "compare", "--markdown", "--json", "base.txt", "new.txt"},
                          "", scratch.path());

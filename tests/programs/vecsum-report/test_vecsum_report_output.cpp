@@ -459,14 +459,34 @@ TEST(VecsumReportOutput, MarkdownGivesTheCostOfEachStyleFirstThenATableOfTheCell
    EXPECT_EQ(Samples::lines(warned.out)[0],
              "dynamic vectors take 0.333 times the cycles of pure c, overloaded ops. 0.667 times "
              "(over all 12 cells, 2 runs)");
-   EXPECT_NE(warned.out.find("\n- **warning:** 2 runs give no 95% interval; 6 are needed\n"),
+   EXPECT_NE(warned.out.find("\n- **warning:** 2 runs: the style ratios have an interval from 6 "
+                             "runs on\n"),
              std::string::npos)
        << warned.out;
-   EXPECT_NE(warned.out.find("\n- **warning:** 1 cell with CPU times under 100 ticks of the "
-                             "clock (1 microsecond), too short for nanoseconds per element: 10 "
-                             "vectors, overloaded ops., 2000\n"),
+   EXPECT_NE(warned.out.find("\n- **warning:** 1 cell with CPU times under 100 us of getrusage's "
+                             "user time, 0 included: the kernel splits the process's run time "
+                             "into user and system time by scheduler ticks, so that a short "
+                             "stretch can read 0 or a share far off, left out of nanoseconds per "
+                             "element: 10 vectors, overloaded ops., 2000\n"),
              std::string::npos)
        << warned.out;
+   // Each warning once: not also as a line of the context.
+   EXPECT_EQ(warned.out.find("warning_"), std::string::npos) << warned.out;
+   EXPECT_EQ(Samples::occurrences(warned.out, "the style ratios have an interval"), 1u);
+   // Of the process clock, the reason is its own.
+   for (Readings& run : runs)
+      run.cpuClock = "process";
+   std::ostringstream process;
+   SavedReadings::write(process, runs);
+   const ProgramRun processWarned({VECSUM_REPORT, "--markdown"}, process.str());
+   ASSERT_EQ(processWarned.status, 0) << processWarned.err;
+   EXPECT_NE(
+       processWarned.out.find("\n- **warning:** 1 cell with CPU times under 100 us of the "
+                              "process clock (CLOCK\\_PROCESS\\_CPUTIME\\_ID), where the timer's "
+                              "own calls weigh half a percent and more, left out of "
+                              "nanoseconds per element: 10 vectors, overloaded ops., 2000\n"),
+       std::string::npos)
+       << processWarned.out;
 
    // One output at a time.
    const ProgramRun both({VECSUM_REPORT, "--markdown", "--gbench-json"}, two.str());

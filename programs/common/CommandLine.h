@@ -15,7 +15,6 @@
 #endif
 
 namespace vecsum {
-namespace {
 
 // The command line of every tool of the project, one convention for all:
 //
@@ -215,5 +214,4 @@ private:
    std::vector<std::string> given;
 };
 
-} // namespace
 } // namespace vecsum

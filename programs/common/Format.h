@@ -7,7 +7,6 @@
 #include <string>
 
 namespace vecsum {
-namespace {
 
 // The small text conversions every output shares.
 class Format {
@@ -101,5 +100,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

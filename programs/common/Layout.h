@@ -7,16 +7,6 @@
 // vecsum-bench's report, and the record of one run's readings. Nothing here
 // depends on the library: the tools that only read reports include this alone.
 
-// The 72 readings of one benchmark run: totals over all repetitions of each
-// measurement, indexed [sum][style][size].
-//   sum:   0 = 2 vectors, 1 = 10 vectors
-//   style: 0 = "dynamic vectors", 1 = "overloaded ops.", 2 = "pure c"
-//   size:  0 to 5 = 10, 100, 510, 515, 2000, 5000 elements
-struct BenchmarkResults {
-   long double cycles[2][3][6];
-   long double cpuTime[2][3][6];
-};
-
 namespace report {
 
 inline constexpr const char* sumTitles[2] = {"addition of 2 vectors", "addition of 10 vectors"};
@@ -57,3 +47,28 @@ public:
 };
 
 } // namespace vecsum
+
+// The 72 readings of one benchmark run: totals over all repetitions of each
+// measurement, indexed [sum][style][size].
+//   sum:   0 = 2 vectors, 1 = 10 vectors
+//   style: 0 = "dynamic vectors", 1 = "overloaded ops.", 2 = "pure c"
+//   size:  0 to 5 = 10, 100, 510, 515, 2000, 5000 elements
+struct BenchmarkResults {
+   using Table =
+       long double[vecsum::Layout::sumCount][vecsum::Layout::styleCount][vecsum::Layout::sizeCount];
+   Table cycles;
+   Table cpuTime;
+};
+
+namespace report {
+
+// The two halves of a report of vecsum-bench, in its order: a title line,
+// then one table per sum. Its writer and its reader both follow these.
+struct Section {
+   const char* title;
+   BenchmarkResults::Table BenchmarkResults::*table;
+};
+inline constexpr Section sections[] = {{"CPU cycles", &BenchmarkResults::cycles},
+                                       {"CPU time", &BenchmarkResults::cpuTime}};
+
+} // namespace report

@@ -6,17 +6,18 @@
 
 namespace report {
 
-inline void printTable(std::ostream& out, int sum, const long double (&table)[2][3][6], bool last) {
+inline void printTable(std::ostream& out, int sum, const BenchmarkResults::Table& table,
+                       bool last) {
    out << sumTitles[sum] << std::endl;
    out << header << std::endl;
-   for (int style = 0; style < 3; ++style) {
+   for (int style = 0; style < vecsum::Layout::styleCount; ++style) {
       out << styleLabels[style];
-      for (int size = 0; size < 6; ++size) {
+      for (int size = 0; size < vecsum::Layout::sizeCount; ++size) {
          if (size != 0)
             out << '\t';
          out << table[sum][style][size];
       }
-      if (style == 2 && !last)
+      if (style == vecsum::Layout::styleCount - 1 && !last)
          out << '\n';
       out << std::endl;
    }
@@ -28,12 +29,13 @@ inline void printTable(std::ostream& out, int sum, const long double (&table)[2]
 // `out`, every reading at precision 2 in the stream's general notation.
 inline void printReport(std::ostream& out, const BenchmarkResults& results) {
    out.precision(2);
-   out << "CPU cycles" << std::endl;
-   report::printTable(out, 0, results.cycles, false);
-   report::printTable(out, 1, results.cycles, false);
-   out << "CPU time" << std::endl;
-   report::printTable(out, 0, results.cpuTime, false);
-   report::printTable(out, 1, results.cpuTime, true);
+   for (const report::Section& section : report::sections) {
+      out << section.title << std::endl;
+      for (int sum = 0; sum < vecsum::Layout::sumCount; ++sum)
+         report::printTable(out, sum, results.*section.table,
+                            &section == &report::sections[1] &&
+                                sum == vecsum::Layout::sumCount - 1);
+   }
 }
 
 inline void printReport(const BenchmarkResults& results) {

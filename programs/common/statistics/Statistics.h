@@ -7,7 +7,6 @@
 #include <vector>
 
 namespace vecsum {
-namespace {
 
 // Median, minimum, maximum and spread of a set of values; NaN for an empty
 // set.
@@ -52,5 +51,4 @@ private:
    std::vector<long double> sorted;
 };
 
-} // namespace
 } // namespace vecsum

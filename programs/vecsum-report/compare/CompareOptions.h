@@ -7,15 +7,13 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/MannWhitney.h"
-#include "programs/common/statistics/RunChecks.h"
-#include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Options.h"
 
 namespace vecsum {
-namespace {
 
 // The command line of `vecsum-report compare`.
 class CompareOptions {
@@ -97,94 +95,17 @@ public:
 
    // CommandLine::proceed, or the exit status once --help, --version or a
    // message has been printed. `argv[0]` is the word "compare".
-   int parse(int argc, char** argv) {
-      CommandLine line("vecsum-report compare", usage);
-      std::string acrossText;
-      line.decimal("--threshold", 0, 100, threshold);
-      line.decimal("--alpha", 0.0001, 0.5, alpha);
-      line.decimal("--fail-slower", 0, 1000, failSlower);
-      line.flag("--json", json);
-      line.flag("--markdown", markdown);
-      line.text("--svg", "a file name", svg);
-      line.text("--across", "one or more of " + RunKeys::list() + ", separated by commas",
-                acrossText);
-      line.count("--run", 1, 1000, runs);
-      line.count("--repetitions", 1, 1000000000000LL, repetitions);
-      line.text("--base", "a program", baseProgram);
-      line.text("--new", "a program", newProgram);
-      line.text("--save-base", "a file name", saveBase);
-      line.text("--save-new", "a file name", saveNew);
-      line.flag("--force", force);
-      line.decimal("--time-limit", 0.1, 1000000, timeLimit);
-      line.text("--base-label", "a name", baseLabel);
-      line.text("--new-label", "a name", newLabel);
-      line.operands(inputs);
-      const int status = line.parse(argc, argv);
-      if (status != CommandLine::proceed)
-         return status;
-      if (json && markdown)
-         return line.wrong("choose one of --json and --markdown");
-      if (line.has("--across"))
-         if (const auto wrong = RunKeys::parse(acrossText, across))
-            return line.wrong("--across needs one or more of " + RunKeys::list() +
-                              ", separated by commas, found " + Format::excerpt(*wrong));
-      for (const auto& [option, label] :
-           {std::pair<const char*, const std::string*>{"--base-label", &baseLabel},
-            {"--new-label", &newLabel}})
-         if (line.has(option) && !Readings::isLabel(*label))
-            return line.wrong(std::string(option) + " needs " + Options::labelRule + ", found " +
-                              Format::excerpt(*label));
-      if (runs > 0) {
-         if (baseProgram.empty() || newProgram.empty())
-            return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
-         if (!inputs.empty())
-            return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
-         // Fewer runs can never tell a difference, nor pass the gate:
-         // refused before any runs.
-         if (const std::size_t needed =
-                 std::max<std::size_t>(RunChecks::fewestRuns, MannWhitney::runsNeeded(alpha));
-             static_cast<std::size_t>(runs) < needed)
-            return line.wrong("--run " + std::to_string(runs) +
-                              " is too few: a verdict needs at "
-                              "least " +
-                              std::to_string(needed) + " runs a side at --alpha " +
-                              Format::number(alpha));
-         if (const std::size_t needed = Comparison::gateRunsFor(alpha);
-             failSlower >= 0 && static_cast<std::size_t>(runs) < needed)
-            return line.wrong("--run " + std::to_string(runs) +
-                              " is too few for --fail-slower: the gate needs at least " +
-                              std::to_string(needed) + " runs a side at --alpha " +
-                              Format::number(alpha) +
-                              " (its bounds are at confidence 1 - alpha / " +
-                              std::to_string(Comparison::gateRows) + ")");
-         const std::string* const files[] = {&saveBase, &saveNew, &svg};
-         const char* const names[] = {"--save-base", "--save-new", "--svg"};
-         for (int i = 0; i < 3; ++i)
-            for (int j = i + 1; j < 3; ++j)
-               if (!files[i]->empty() && *files[i] == *files[j])
-                  return line.wrong(std::string(names[i]) + " and " + names[j] +
-                                    " name one file, " + Format::excerpt(*files[i]));
-      } else {
-         for (const char* option : {"--base", "--new", "--repetitions", "--save-base", "--save-new",
-                                    "--force", "--time-limit", "--base-label", "--new-label"})
-            if (line.has(option))
-               return line.wrong(std::string(option) + " goes with --run");
-         if (inputs.size() != 2)
-            return line.wrong("compare needs two inputs, BASE and NEW, found " +
-                              std::to_string(inputs.size()));
-         if (inputs[0] == "-" && inputs[1] == "-")
-            return line.wrong("BASE and NEW cannot both be standard input (-)");
-      }
-      return CommandLine::proceed;
-   }
+   int parse(int argc, char** argv);
 
-   bool acrossKey(const std::string& key) const {
-      for (const std::string& k : across)
-         if (k == key)
-            return true;
-      return false;
-   }
+   bool acrossKey(const std::string& key) const;
+
+private:
+   // With --run: the programs and no inputs, enough runs for a verdict, no
+   // file named twice. CommandLine::proceed, or the status after a message.
+   int checkRun(CommandLine& line) const;
+
+   // Without --run: none of its options, and two inputs, BASE and NEW.
+   int checkInputs(CommandLine& line) const;
 };
 
-} // namespace
 } // namespace vecsum

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/MannWhitney.h"
-#include "programs/common/statistics/RunChecks.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Precision.h"
+#include "programs/vecsum-report/system/Exit.h"
 
 namespace vecsum {
-namespace {
 
 // Two sets of runs, BASE and NEW, compared cell by cell: is NEW slower or
 // faster, by how much, and can the difference be told from the noise?
@@ -162,11 +163,12 @@ public:
    // Whether a row's gate bound lies above 1 + percent / 100.
    static bool beyond(double gateLow, double percent) { return gateLow > 1 + percent / 100; }
 
-   // What the gate finds with `--fail-slower percent`: 0 passed, 3 a row is
-   // slower beyond `percent` for certain, 4 a row could not be judged (and
-   // none is slower); one line for each row that fails or cannot be judged.
+   // What the gate finds with `--fail-slower percent`: success, gateSlower
+   // (a row is slower beyond `percent` for certain) or gateUnjudged (a row
+   // could not be judged, and none is slower); one line for each row that
+   // fails or cannot be judged.
    struct Gate {
-      int status = 0;
+      Exit::Status status = Exit::success;
       std::vector<std::string> lines;
    };
 
@@ -187,10 +189,10 @@ public:
          }
       });
       if (slowerFound) {
-         result.status = 3;
+         result.status = Exit::gateSlower;
          result.lines = slowerLines;
       } else if (unjudged) {
-         result.status = 4;
+         result.status = Exit::gateUnjudged;
          result.lines = unjudgedLines;
       }
       return result;
@@ -198,8 +200,7 @@ public:
 
    // "vectors 2, style pure c, size 515", "the geometric mean".
    static std::string cellName(int sum, int style, int size) {
-      return "vectors " + std::to_string(Layout::vectors[sum]) + ", style " +
-             Layout::styleName(style) + ", size " + std::to_string(Layout::size(size));
+      return vecsum::Cell{sum, style, size}.keyed();
    }
 
    // How many runs a side would decide the unsure rows: a line for under
@@ -567,5 +568,4 @@ private:
    std::shared_ptr<const Comparison> without;
 };
 
-} // namespace
 } // namespace vecsum

@@ -3,7 +3,6 @@
 #include <string>
 
 namespace vecsum {
-namespace {
 
 // What was wrong where in an input: the file, the line (counted from 1), what
 // belongs there and what is there instead.
@@ -18,5 +17,4 @@ struct ParseError {
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Layout.h"
 
 namespace vecsum {
-namespace {
 
 // The 72 readings of one run of the benchmark, the repetition count behind
 // each of them and where they come from. A text that is empty (a size that is
@@ -76,15 +76,12 @@ struct Readings {
 
    // The same 72 readings, bit for bit.
    bool sameReadings(const Readings& other) const {
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               if (results.cycles[sum][style][size] != other.results.cycles[sum][style][size] ||
-                   results.cpuTime[sum][style][size] != other.results.cpuTime[sum][style][size])
-                  return false;
+      for (const auto& [sum, style, size] : Cell::all())
+         if (results.cycles[sum][style][size] != other.results.cycles[sum][style][size] ||
+             results.cpuTime[sum][style][size] != other.results.cpuTime[sum][style][size])
+            return false;
       return true;
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -11,7 +11,6 @@
 #include "programs/vecsum-report/input/Readings.h"
 
 namespace vecsum {
-namespace {
 
 // The file that --save writes: readings at full precision, with where they
 // come from, in lines of tab-separated fields.
@@ -79,70 +78,19 @@ public:
 
    // The fixed fields that begin line `run`'s reading of one cell, up to and
    // including the tab before the cycles.
-   static std::string cellPrefix(std::size_t run, int sum, int style, int size) {
-      return std::to_string(run) + '\t' + std::to_string(Layout::vectors[sum]) + '\t' +
-             Layout::styleName(style) + '\t' + std::to_string(Layout::size(size)) + '\t';
-   }
+   static std::string cellPrefix(std::size_t run, int sum, int style, int size);
 
-   static void write(std::ostream& out, const std::vector<Readings>& runs) {
-      std::size_t first = 0;
-      while (first < runs.size()) {
-         std::size_t last = first + 1;
-         while (last < runs.size() && runs[last].sameOrigin(runs[first]))
-            ++last;
-         writeBlock(out, runs, first, last);
-         first = last;
-      }
-   }
+   static void write(std::ostream& out, const std::vector<Readings>& runs);
 
    // A checksum as saved: "fnv1a64:" and 16 lowercase hexadecimal digits.
-   static bool isChecksum(const std::string& text) {
-      const std::string prefix = "fnv1a64:";
-      if (text.size() != prefix.size() + 16 || text.compare(0, prefix.size(), prefix) != 0)
-         return false;
-      for (std::size_t i = prefix.size(); i < text.size(); ++i)
-         if (!std::isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'a' || text[i] > 'f'))
-            return false;
-      return true;
-   }
+   static bool isChecksum(const std::string& text);
 
 private:
    // A value on one line: no tab or line end inside, never empty.
-   static std::string field(const std::string& value) {
-      std::string result = value.empty() ? "unknown" : value;
-      for (char& c : result)
-         if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-      return result;
-   }
+   static std::string field(const std::string& value);
 
    static void writeBlock(std::ostream& out, const std::vector<Readings>& runs, std::size_t first,
-                          std::size_t last) {
-      const Readings& origin = runs[first];
-      out << magic << '\n';
-      for (const Field& f : fields)
-         out << f.key << '\t' << field(origin.*f.value) << '\n';
-      for (const OptionalField& f : optionalFields) {
-         if (f.text != nullptr && !(origin.*f.text).empty())
-            out << f.key << '\t' << field(origin.*f.text) << '\n';
-         if (f.number != nullptr && origin.*f.number > 0)
-            out << f.key << '\t' << origin.*f.number << '\n';
-      }
-      out << "repetitions\t" << origin.repetitions << '\n';
-      out << "runs\t" << last - first << '\n';
-      out << columns << '\n';
-      for (std::size_t run = first; run < last; ++run) {
-         const BenchmarkResults& results = runs[run].results;
-         for (int sum = 0; sum < Layout::sumCount; ++sum)
-            for (int style = 0; style < Layout::styleCount; ++style)
-               for (int size = 0; size < Layout::sizeCount; ++size)
-                  out << cellPrefix(run - first + 1, sum, style, size)
-                      << Format::exact(results.cycles[sum][style][size]) << '\t'
-                      << Format::exact(results.cpuTime[sum][style][size]) << '\n';
-      }
-      out << end << '\n';
-   }
+                          std::size_t last);
 };
 
-} // namespace
 } // namespace vecsum

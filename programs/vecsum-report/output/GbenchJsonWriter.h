@@ -20,7 +20,6 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
-namespace {
 
 // The runs in the JSON format of Google Benchmark (--benchmark_format=json
 // with --benchmark_repetitions), so that the tools and dashboards that read
@@ -367,5 +366,4 @@ private:
    }
 };
 
-} // namespace
 } // namespace vecsum

@@ -14,11 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "programs/common/Interruption.h"
-#include "programs/common/Stopwatch.h"
+#include "programs/vecsum-report/system/Interruption.h"
+#include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
-namespace {
 
 // One run of another program to its end, started directly (fork and exec, the
 // path as given, no shell) in a process group of its own: its standard input
@@ -292,5 +291,4 @@ private:
    std::string failure;
 };
 
-} // namespace
 } // namespace vecsum

@@ -19,30 +19,47 @@ namespace vecsum {
 class CounterRate {
 public:
    CounterRate()
-       : startCycles(__rdtsc())
-       , startSeconds(seconds()) {}
+       : start(sample()) {}
 
    // The rate so far in whole MHz; 0 where less than a millisecond has passed,
    // too little to tell it to a megahertz.
    long megahertz() const {
-      const double elapsed = seconds() - startSeconds;
-      const std::uint64_t cycles = __rdtsc() - startCycles;
+      const Sample now = sample();
+      const double elapsed = now.seconds - start.seconds;
       if (elapsed < minimumSeconds)
          return 0;
-      return std::lround(static_cast<double>(cycles) / elapsed * 1e-6);
+      return std::lround(static_cast<double>(now.cycles - start.cycles) / elapsed * 1e-6);
    }
 
    static constexpr double minimumSeconds = 1e-3;
 
 private:
-   static double seconds() {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-      return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+   // The counter and the clock read at one moment: the clock between two
+   // reads of the counter, the closest pair of a few tries, so that a
+   // process preempted between the reads does not shift the rate.
+   struct Sample {
+      std::uint64_t cycles;
+      double seconds;
+   };
+
+   static Sample sample() {
+      Sample best{0, 0};
+      std::uint64_t closest = UINT64_MAX;
+      for (int attempt = 0; attempt < 5; ++attempt) {
+         const std::uint64_t before = __rdtsc();
+         timespec now{};
+         clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+         const std::uint64_t after = __rdtsc();
+         if (after - before < closest) {
+            closest = after - before;
+            best = {before + (after - before) / 2,
+                    static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9};
+         }
+      }
+      return best;
    }
 
-   std::uint64_t startCycles;
-   double startSeconds;
+   Sample start;
 };
 
 } // namespace vecsum

@@ -5,11 +5,10 @@
 
 #include <unistd.h>
 
-#include "programs/common/Stopwatch.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/system/Stopwatch.h"
 
 namespace vecsum {
-namespace {
 
 // The progress of a series of runs on standard error: which run, the time
 // elapsed and an estimate of the time left, at the start of every run.
@@ -29,40 +28,16 @@ public:
 
    // Run `run` (counted from 1) begins; `what`, if given, is shown with it
    // ("run 3 of 8 (new), ...").
-   void begin(int run, const std::string& what = "") {
-      if (!shown)
-         return;
-      const double elapsed = seconds();
-      std::string line = "run " + std::to_string(run) + " of " + std::to_string(runs) +
-                         (what.empty() ? "" : " (" + what + ")") + ", " + clock(elapsed) +
-                         " elapsed";
-      if (run > 1)
-         line += ", about " + clock(elapsed / (run - 1) * (runs - run + 1)) + " left";
-      if (ownLines)
-         std::fprintf(stderr, "%s\n", line.c_str());
-      else
-         std::fprintf(stderr, "\r%-60s", line.c_str());
-      std::fflush(stderr);
-   }
+   void begin(int run, const std::string& what = "");
 
    // All runs are done: the line is cleared.
-   void end() {
-      if (!shown || ownLines)
-         return;
-      std::fprintf(stderr, "\r%-60s\r", "");
-      std::fflush(stderr);
-   }
+   void end();
 
    // Seconds since construction.
    double seconds() const { return started.seconds(); }
 
    // "M:SS", the seconds rounded.
-   static std::string clock(double seconds) {
-      const long whole = static_cast<long>(seconds + 0.5);
-      char text[32];
-      std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-      return text;
-   }
+   static std::string clock(double seconds);
 
 private:
    int runs;
@@ -71,5 +46,4 @@ private:
    Stopwatch started;
 };
 
-} // namespace
 } // namespace vecsum

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "programs/common/Format.h"
-#include "programs/common/OutputFile.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
-namespace {
 
 // The destination of --save (and --save-base, --save-new): never replaced
 // by mistake. An existing regular file that holds saved readings gets the
@@ -28,53 +27,12 @@ public:
    // which the new ones are appended; `message` what went wrong (or, when
    // runs are appended, a notice to show).
    static Status open(std::optional<OutputFile>& file, const std::string& path, bool force,
-                      std::vector<Readings>& existing, std::string& message) {
-      file.emplace(path);
-      if (!file->good()) {
-         message = file->failure();
-         return cannotWrite;
-      }
-      if (force || !file->regular())
-         return opened;
-      const std::string text = file->contents();
-      if (text.empty())
-         return opened;
-      std::istringstream in(text);
-      std::vector<Readings> runs;
-      const std::optional<ParseError> error =
-          text.rfind(SavedReadings::magic, 0) == 0
-              ? ReadingsReader().read(in, path, runs)
-              : ParseError{path, 1, Format::quoted(SavedReadings::magic),
-                           Format::excerpt(text.substr(0, text.find('\n')))};
-      if (error) {
-         message = "cannot save to " + path + ": it holds something other than saved readings (" +
-                   error->message() + "); --force replaces it";
-         file.reset();
-         return refused;
-      }
-      file->keepContents();
-      existing = runs;
-      message = "appending to " + path + ", which holds " + std::to_string(runs.size()) +
-                (runs.size() == 1 ? " run" : " runs");
-      return opened;
-   }
+                      std::vector<Readings>& existing, std::string& message);
 
    // Why `run` may not go after the runs `existing` of the file `path`;
    // empty when it may.
    static std::string unlike(const std::vector<Readings>& existing, const Readings& run,
-                             const std::string& path) {
-      if (existing.empty())
-         return "";
-      std::vector<Readings> all = existing;
-      all.push_back(run);
-      const std::optional<RunKeys::Difference> difference = RunKeys::within(all);
-      if (!difference)
-         return "";
-      return "cannot save to " + path + ": its runs differ from these in " + difference->key +
-             " (" + Format::quoted(difference->first) + " there, " +
-             Format::quoted(difference->second) + " here); --force replaces them";
-   }
+                             const std::string& path);
 };
 
-} // namespace
 } // namespace vecsum

@@ -9,7 +9,6 @@
 #include "programs/vecsum-report/input/Readings.h"
 
 namespace vecsum {
-namespace {
 
 // The significant digits that readings carry, and figures given to no more:
 // 2 when some run comes from a report of the benchmark (it prints its readings
@@ -38,5 +37,4 @@ private:
    int fewest = 0; // 0: full precision
 };
 
-} // namespace
 } // namespace vecsum

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "programs/common/Layout.h"
-#include "programs/common/statistics/MannWhitney.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/output/GbenchJsonWriter.h"

@@ -5,6 +5,11 @@
 #include <utility>
 
 #include "library/containers/ExpressionNode.h"
+#include "library/containers/Reduction.h"
+
+#if defined(__AVX512F__)
+#include <immintrin.h>
+#endif
 
 namespace ZKR {
 namespace Containers {
@@ -27,6 +32,19 @@ constexpr int BlockVectorBytes = 16;
 static_assert(BlockVectorBytes == 16 || BlockVectorBytes == 32 || BlockVectorBytes == 64,
               "ZKR_VECTOR_BYTES must be 16, 32 or 64");
 
+// Where operands that are all vector-aligned take a loop of their own, with
+// aligned loads and stores: x86-64 without AVX, whose SSE instructions take
+// an operand from memory only if it is aligned. Otherwise every unaligned
+// load is an instruction of its own and needs a register: a sum of 2 vectors
+// ran 1.1 times as long as Eigen's at 100 elements, and the 16 vectors of
+// partials of a reduction no longer fit the 16 registers with it (one went
+// to the stack; 85-88% of a kernel of 8 at 515 elements). 0 elsewhere.
+#if defined(__SSE2__) && !defined(__AVX__)
+constexpr std::size_t BlockAlignedLoads = BlockVectorBytes == 16 ? 16 : 0;
+#else
+constexpr std::size_t BlockAlignedLoads = 0;
+#endif
+
 // The blocked evaluation of an expression over views of type View (a
 // VectorView): the one hot loop of the expression templates.
 //
@@ -48,9 +66,14 @@ static_assert(BlockVectorBytes == 16 || BlockVectorBytes == 32 || BlockVectorByt
 // neither adds tests of its own for overlapping pointers (the caller has made
 // the one test that matters, see VectorView::evaluateFor).
 //
+// Aligned, when not 0, is what the caller has checked: every view of the
+// expression (and the destination) starts on a multiple of that many bytes,
+// so that the loads and stores of whole vectors may be aligned ones (see
+// alignedTo).
+//
 // Only for GCC-compatible compilers; VectorView falls back to an element loop
 // elsewhere.
-template <typename View, typename Expression>
+template <typename View, typename Expression, std::size_t Aligned = 0>
 class BlockEvaluator {
    using Value = typename View::ValueType;
 
@@ -84,6 +107,7 @@ public:
       static constexpr int Parts = Count > Width ? Count / Width : 1;
       static constexpr int PartSize = Count > Width ? Width : Count;
       using Part = std::conditional_t<PartSize == 1, Value, typename Vector<PartSize>::Type>;
+      static constexpr std::size_t PartBytes = PartSize * sizeof(Value);
       Part part[Parts];
    };
    // One block type for the evaluators of all nodes and leaves.
@@ -105,40 +129,29 @@ public:
    // Elements i to i + Count - 1 of the expression.
    template <int Count>
    __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
-      if constexpr (isLeaf) {
-         Elements<Count> block;
-         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-            __builtin_memcpy(&block.part[p], operands.data + i + p * Elements<Count>::PartSize,
-                             sizeof block.part[p]);
-         });
-         return block;
-      } else {
-         using Operation = typename Operands<Expression>::Operation;
-         Elements<Count> result = operands.left.template load<Count>(i);
-         const Elements<Count> right = operands.right.template load<Count>(i);
-         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-            result.part[p] = Operation::apply(result.part[p], right.part[p]);
-         });
-         return result;
-      }
+      return operands.template load<Count>(i);
    }
 
-   // The number of views in the expression.
-   static constexpr int leaves() {
-      if constexpr (isLeaf)
-         return 1;
-      else
-         return BlockEvaluator<View, LeftOperand<Expression>>::leaves() +
-                BlockEvaluator<View, RightOperand<Expression>>::leaves();
-   }
+   // The number of views in the expression: the streams of elements it reads
+   // (a scalar is read once, before the loop).
+   static constexpr int views() { return Operands<Expression>::views; }
 
    // Element i of the expression.
-   __attribute__((always_inline)) Value element(std::size_t i) const {
-      if constexpr (isLeaf)
-         return operands.data[i];
-      else
-         return Operands<Expression>::Operation::apply(operands.left.element(i),
-                                                       operands.right.element(i));
+   __attribute__((always_inline)) Value element(std::size_t i) const { return operands.element(i); }
+
+   // One vector of elements from i on, those under the mask (see putMasked).
+   __attribute__((always_inline)) typename Vector<Width>::Type loadMasked(std::size_t i,
+                                                                          unsigned mask) const {
+      return operands.loadMasked(i, mask);
+   }
+
+   // The addresses of all views, or'ed together: their common alignment is
+   // that of the result (see Aligned).
+   __attribute__((always_inline)) std::size_t addresses() const { return operands.address(); }
+
+   // Whether every view of `expression` has at least n elements.
+   static bool covers(const Expression& expression, std::size_t n) {
+      return Operands<Expression>::covers(expression, n);
    }
 
    // Stores elements 0 to n - 1 of the expression into `out`, n >= 1, block by
@@ -169,7 +182,7 @@ public:
             // (10 views, one element off: 7-8% slower at 100 elements, 3-6%
             // faster at 2000 and 5000, with either compiler on Zen 3).
             const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
-            constexpr std::size_t alignFrom = leaves() > 2 ? 16 * Step : 2 * Step;
+            constexpr std::size_t alignFrom = views() > 2 ? 16 * Step : 2 * Step;
             if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= alignFrom) {
                i = (VectorBytes - offset) / sizeof(Value);
                rest<Width / 2>(out, 0, i);
@@ -185,8 +198,16 @@ public:
          }
       }
       // The n % Step elements left: straight-line code, one test for each bit
-      // of the count, blocks of half a step, a quarter, ..., one element.
-      rest<Step / 2>(out, i, n - i);
+      // of the count, blocks of half a step, a quarter, ..., one element;
+      // with AVX-512, the whole vectors so and then one masked vector.
+      if constexpr (masked && views() <= 2) {
+         rest<Step / 2, Width>(out, i, n - i);
+         const std::size_t last = (n - i) % Width;
+         if (last != 0)
+            putMasked(out, n - last, last);
+      } else {
+         rest<Step / 2>(out, i, n - i);
+      }
    }
 
    // The same, one element after the other, for a destination that overlaps
@@ -201,6 +222,30 @@ public:
       }
    }
 
+   // The sum of elements 0 to n - 1 of the expression, n >= 1, in the order
+   // of sumInOrder (see Reduction.h): the partials are Partials / Width
+   // vectors, part k lane l holding partial k * Width + l, so that every
+   // width adds each element into the same partial and combines the
+   // partials in the same halving order, parts first, then the lanes of the
+   // last vector, half after half.
+   __attribute__((always_inline)) Value sum(std::size_t n) const {
+      Partials partials{};
+      std::size_t i = 0;
+      if (n >= PartialCount) {
+         const std::size_t last = n - PartialCount;
+         do {
+            const Elements<PartialCount> block = load<PartialCount>(i);
+            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+               partials.part[p] = partials.part[p] + block.part[p];
+            });
+            i += PartialCount;
+         } while (i <= last);
+      }
+      addTail<0>(partials, i, n - i);
+      foldParts<Partials::Parts / 2>(partials);
+      return foldLanes<Width>(partials.part[0]);
+   }
+
    // Whether no operand starts 1 to `reach` bytes before the destination,
    // given base = reach - destination address: one addition and one
    // comparison per operand. An operand d bytes before the destination gives
@@ -209,36 +254,285 @@ public:
    // (the sum wraps around) all give reach or more. Each test is expected to
    // pass, and the code is laid out for the blocked loop.
    __attribute__((always_inline)) bool operandsClear(std::size_t base, std::size_t reach) const {
-      if constexpr (isLeaf)
-         return __builtin_expect(reinterpret_cast<std::size_t>(operands.data) + base >= reach, 1);
-      else
-         return operands.left.operandsClear(base, reach) &&
-                operands.right.operandsClear(base, reach);
+      return operands.clear(base, reach);
    }
 
 private:
-   static constexpr bool isLeaf = std::is_same_v<Expression, View>;
+   // One vector of elements.
+   using Lanes = typename Vector<Width>::Type;
 
-   // What the evaluator keeps of its expression: the element pointer of a
-   // view; the evaluators of the two operands of a node, and its operation.
-   template <typename Of, typename = void>
+   // Whether the remainder ends with one masked vector: AVX-512 at its full
+   // width, for doubles and floats. (Not for integers: a division would
+   // divide by the zeros of the lanes outside.) One vector in place of one
+   // block per bit of the count: clang++'s 2-vector sums of 10 elements ran
+   // 1.3 times as long as a kernel whose tail is one masked vector; side by
+   // side on Zen 5, the masked tail took 0.80-0.90 times as long with both
+   // compilers. Only for expressions of one or two views: g++'s 10-vector
+   // sum of 10 elements took 1.14-1.16 times as long with it (clang++'s the
+   // same).
+#if defined(__AVX512F__)
+   static constexpr bool masked = VectorBytes == 64 && std::is_floating_point_v<Value> &&
+                                  (sizeof(Value) == 8 || sizeof(Value) == 4);
+   using Mask = unsigned;
+   static Mask maskOf(std::size_t count) {
+      return (Mask(1) << count) - 1;
+   }
+
+   // The masked loads and stores of one vector of Value, and the choice of
+   // lanes under a mask.
+   struct Masked {
+      template <typename Native>
+      __attribute__((always_inline)) static Lanes lanesOf(const Native& native) {
+         Lanes lanes;
+         __builtin_memcpy(&lanes, &native, sizeof lanes);
+         return lanes;
+      }
+      __attribute__((always_inline)) static Lanes load(const Value* p, Mask mask) {
+         if constexpr (sizeof(Value) == 8)
+            return lanesOf(_mm512_maskz_loadu_pd(static_cast<__mmask8>(mask), p));
+         else
+            return lanesOf(_mm512_maskz_loadu_ps(static_cast<__mmask16>(mask), p));
+      }
+      __attribute__((always_inline)) static void store(Value* p, Mask mask, const Lanes& lanes) {
+         if constexpr (sizeof(Value) == 8) {
+            __m512d v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            _mm512_mask_storeu_pd(p, static_cast<__mmask8>(mask), v);
+         } else {
+            __m512 v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            _mm512_mask_storeu_ps(p, static_cast<__mmask16>(mask), v);
+         }
+      }
+      // The lanes of `lanes` under the mask, `other` in the others.
+      __attribute__((always_inline)) static Lanes select(Mask mask, const Lanes& lanes,
+                                                         Value other) {
+         if constexpr (sizeof(Value) == 8) {
+            __m512d v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            return lanesOf(
+                _mm512_mask_mov_pd(_mm512_set1_pd(other), static_cast<__mmask8>(mask), v));
+         } else {
+            __m512 v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            return lanesOf(
+                _mm512_mask_mov_ps(_mm512_set1_ps(other), static_cast<__mmask16>(mask), v));
+         }
+      }
+   };
+#else
+   static constexpr bool masked = false;
+   using Mask = unsigned;
+   static Mask maskOf(std::size_t count) {
+      return (Mask(1) << count) - 1;
+   }
+   struct Masked {
+      static Lanes load(const Value*, Mask);
+      static void store(Value*, Mask, const Lanes&);
+      static Lanes select(Mask, const Lanes&, Value);
+   };
+#endif
+
+   template <typename Of>
+   using Evaluator = BlockEvaluator<View, Of, Aligned>;
+
+   // What the evaluator keeps of each kind of part of an expression (see
+   // partKind), and what it does with it: the one walk over the tree. Each
+   // kind gives its number of views, its elements one at a time and a block
+   // at a time, whether its views are clear of the destination (see
+   // operandsClear) and whether they cover n elements. A new kind of leaf is
+   // one more of these.
+   template <typename Of, PartKind Kind = partKind<View, Of>()>
    struct Operands {
-      static_assert(IsExpressionNode<Of>::value,
-                    "an operand of a blocked evaluation is a view or a node with an Operation");
+      static_assert(Kind == PartKind::View,
+                    "an operand of a blocked evaluation is a view, a scalar or a node");
+   };
+
+   // A view: its element pointer.
+   template <typename Unused>
+   struct Operands<Unused, PartKind::View> {
+      ZKR_ALWAYS_INLINE explicit Operands(const View& view)
+          : data(view.getData()) {}
+      static constexpr int views = 1;
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+         Elements<Count> block;
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            __builtin_memcpy(&block.part[p], known<Count>(data + i + p * Elements<Count>::PartSize),
+                             sizeof block.part[p]);
+         });
+         return block;
+      }
+      __attribute__((always_inline)) Value element(std::size_t i) const { return data[i]; }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t i, Mask mask) const {
+         return Masked::load(data + i, mask);
+      }
+      __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
+         return __builtin_expect(reinterpret_cast<std::size_t>(data) + base >= reach, 1);
+      }
+      static bool covers(const View& view, std::size_t n) {
+         return view.getSize() >= 0 && static_cast<std::size_t>(view.getSize()) >= n;
+      }
+      __attribute__((always_inline)) std::size_t address() const {
+         return reinterpret_cast<std::size_t>(data);
+      }
+      const Value* data;
+   };
+
+   // A scalar: its value in every lane of one vector, made once.
+   template <typename Of>
+   struct Operands<Of, PartKind::Scalar> {
+      ZKR_ALWAYS_INLINE explicit Operands(const Of& scalar)
+          : value(scalar.getValue()) {
+         for (int lane = 0; lane < Width; ++lane)
+            lanes[lane] = value;
+      }
+      static constexpr int views = 0;
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t) const {
+         Elements<Count> block;
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            __builtin_memcpy(&block.part[p], &lanes, sizeof block.part[p]);
+         });
+         return block;
+      }
+      __attribute__((always_inline)) Value element(std::size_t) const { return value; }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t, Mask) const { return lanes; }
+      __attribute__((always_inline)) bool clear(std::size_t, std::size_t) const { return true; }
+      static bool covers(const Of&, std::size_t) { return true; }
+      __attribute__((always_inline)) std::size_t address() const { return 0; }
+      Value value;
+      typename Vector<Width>::Type lanes;
+   };
+
+   // A node of two operands: their evaluators, left before right.
+   template <typename Of>
+   struct Operands<Of, PartKind::Binary> {
       using Operation = typename Of::Operation;
       ZKR_ALWAYS_INLINE explicit Operands(const Of& node)
           : left(node.getLeft())
           , right(node.getRight()) {}
-      BlockEvaluator<View, LeftOperand<Of>> left;
-      BlockEvaluator<View, RightOperand<Of>> right;
+      static constexpr int views =
+          Evaluator<LeftOperand<Of>>::views() + Evaluator<RightOperand<Of>>::views();
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+         Elements<Count> result = left.template load<Count>(i);
+         const Elements<Count> r = right.template load<Count>(i);
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            result.part[p] = Operation::apply(result.part[p], r.part[p]);
+         });
+         return result;
+      }
+      __attribute__((always_inline)) Value element(std::size_t i) const {
+         return Operation::apply(left.element(i), right.element(i));
+      }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t i, Mask mask) const {
+         return Operation::apply(left.loadMasked(i, mask), right.loadMasked(i, mask));
+      }
+      __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
+         return left.operandsClear(base, reach) && right.operandsClear(base, reach);
+      }
+      static bool covers(const Of& node, std::size_t n) {
+         return Evaluator<LeftOperand<Of>>::covers(node.getLeft(), n) &&
+                Evaluator<RightOperand<Of>>::covers(node.getRight(), n);
+      }
+      __attribute__((always_inline)) std::size_t address() const {
+         return left.addresses() | right.addresses();
+      }
+      Evaluator<LeftOperand<Of>> left;
+      Evaluator<RightOperand<Of>> right;
    };
 
-   template <typename Unused>
-   struct Operands<View, Unused> {
-      ZKR_ALWAYS_INLINE explicit Operands(const View& view)
-          : data(view.getData()) {}
-      const Value* data;
+   // A node of one operand.
+   template <typename Of>
+   struct Operands<Of, PartKind::Unary> {
+      using Operation = typename Of::Operation;
+      ZKR_ALWAYS_INLINE explicit Operands(const Of& node)
+          : operand(node.getOperand()) {}
+      static constexpr int views = Evaluator<OnlyOperand<Of>>::views();
+      template <int Count>
+      __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
+         Elements<Count> result = operand.template load<Count>(i);
+         eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            result.part[p] = Operation::apply(result.part[p]);
+         });
+         return result;
+      }
+      __attribute__((always_inline)) Value element(std::size_t i) const {
+         return Operation::apply(operand.element(i));
+      }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t i, Mask mask) const {
+         return Operation::apply(operand.loadMasked(i, mask));
+      }
+      __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
+         return operand.operandsClear(base, reach);
+      }
+      static bool covers(const Of& node, std::size_t n) {
+         return Evaluator<OnlyOperand<Of>>::covers(node.getOperand(), n);
+      }
+      __attribute__((always_inline)) std::size_t address() const { return operand.addresses(); }
+      Evaluator<OnlyOperand<Of>> operand;
    };
+
+   // The partial sums of a reduction.
+   static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
+   using Partials = Elements<PartialCount>;
+
+   // The last n % PartialCount elements, `left` of them from i on, into the
+   // partials from the first on: whole vectors, then one vector of the
+   // elements left, its other lanes the identity of the addition.
+   template <int Part>
+   __attribute__((always_inline)) void addTail(Partials& partials, std::size_t i,
+                                               std::size_t left) const {
+      constexpr std::size_t from = static_cast<std::size_t>(Part) * Width;
+      if (left >= from + Width) {
+         partials.part[Part] = partials.part[Part] + load<Width>(i + from).part[0];
+         if constexpr (Part + 1 < Partials::Parts)
+            addTail<Part + 1>(partials, i, left);
+      } else if (left > from) {
+         if constexpr (masked) {
+            const Mask mask = maskOf(left - from);
+            partials.part[Part] =
+                partials.part[Part] +
+                Masked::select(mask, loadMasked(i + from, mask), additiveIdentity<Value>());
+            return;
+         }
+         Value lanes[Width];
+         for (std::size_t lane = 0; lane < static_cast<std::size_t>(Width); ++lane)
+            lanes[lane] = lane < left - from ? element(i + from + lane) : additiveIdentity<Value>();
+         Lanes last;
+         __builtin_memcpy(&last, lanes, sizeof last);
+         partials.part[Part] = partials.part[Part] + last;
+      }
+   }
+
+   // p[k] = p[k] + p[k + Half] for the first Half parts, then half as many.
+   template <int Half>
+   __attribute__((always_inline)) static void foldParts(Partials& partials) {
+      if constexpr (Half >= 1) {
+         eachPart(
+             [&](std::size_t p) __attribute__((always_inline)) {
+                partials.part[p] = partials.part[p] + partials.part[p + Half];
+             },
+             std::make_index_sequence<Half>());
+         foldParts<Half / 2>(partials);
+      }
+   }
+
+   // The lanes of one vector of Count lanes, combined in the same way: the
+   // lower half plus the upper half, down to one lane.
+   template <int Count>
+   __attribute__((always_inline)) static Value
+   foldLanes(const typename Vector<Count>::Type& lanes) {
+      if constexpr (Count == 2) {
+         return lanes[0] + lanes[1];
+      } else {
+         typename Vector<Count / 2>::Type low, high;
+         __builtin_memcpy(&low, &lanes, sizeof low);
+         __builtin_memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
+         return foldLanes<Count / 2>(low + high);
+      }
+   }
 
    // Stores elements i to i + Count - 1. A sum of more than two views is
    // evaluated a whole block at a time, its vectors interleaved (see Block);
@@ -248,7 +542,7 @@ private:
    // 20% slower with both compilers on Zen 3, though up to 7% faster from L2.
    template <int Count>
    __attribute__((always_inline)) void put(Value* out, std::size_t i) const {
-      if constexpr (leaves() > 2 || Count <= Width)
+      if constexpr (views() > 2 || Count <= Width)
          store<Count>(out, i);
       else
          eachPart<Count>([&](std::size_t p)
@@ -260,9 +554,21 @@ private:
    __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
       const Elements<Count> block = load<Count>(i);
       eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-         __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
+         __builtin_memcpy(known<Count>(out + i + p * Elements<Count>::PartSize), &block.part[p],
                           sizeof block.part[p]);
       });
+   }
+
+   // p, with the alignment known of it: a part of a block of Count that is a
+   // whole vector starts on a multiple of the vector's width in elements (the
+   // loop and the remainder both take their blocks in that way from an
+   // aligned destination), and so on a multiple of Aligned bytes.
+   template <int Count, typename T>
+   __attribute__((always_inline)) static T* known(T* p) {
+      if constexpr (Aligned != 0 && Elements<Count>::PartBytes >= Aligned)
+         return static_cast<T*>(__builtin_assume_aligned(p, Aligned));
+      else
+         return p;
    }
 
    // f(0), f(1), ..., one call per part of a block of Count elements, each
@@ -281,7 +587,8 @@ private:
    }
 
    // `left` elements from i on, left < 2 * Bit.
-   template <int Bit>
+   // (Blocks down to Last elements.)
+   template <int Bit, int Last = 1>
    __attribute__((always_inline)) void rest(Value* out, std::size_t i, std::size_t left) const {
       // Laid out as expected to run, falling through from one test to the
       // next: taken jumps to blocks out of line cost more at small sizes.
@@ -289,8 +596,18 @@ private:
          put<Bit>(out, i);
          i += Bit;
       }
-      if constexpr (Bit > 1)
-         rest<Bit / 2>(out, i, left);
+      if constexpr (Bit > Last)
+         rest<Bit / 2, Last>(out, i, left);
+   }
+
+   // Elements i to i + count - 1, count < Width, as one vector: loaded and
+   // stored under a mask, so nothing outside them is read or written. The
+   // lanes outside hold zeros, whose results are never stored (they may
+   // raise the floating-point flags, which the library does not read).
+   __attribute__((always_inline)) void putMasked(Value* out, std::size_t i,
+                                                 std::size_t count) const {
+      const Lanes block = loadMasked(i, maskOf(count));
+      Masked::store(out + i, maskOf(count), block);
    }
 
    Operands<Expression> operands;

@@ -8,6 +8,7 @@
 #include "library/containers/BlockEvaluator.h"
 #endif
 #include "library/containers/ExpressionNode.h"
+#include "library/containers/Reduction.h"
 #include "library/devices/Host.h"
 
 namespace ZKR {
@@ -42,28 +43,35 @@ public:
    // must cover at least as many elements (checked by an assertion in builds
    // without NDEBUG).
    //
-   // `expression` is a view, a node (see IsExpressionNode) or any other type
-   // that gives element i through operator[] (evaluated one element after the
-   // other). A type that offers operands, getLeft() and getRight(), without
-   // naming its operation is refused: its operation would be unknown.
+   // `expression` is a view or a tree of nodes (see IsExpressionNode) over
+   // views of this type and scalars of its value type, evaluated in blocks.
+   // Anything else does not compile, with the reason, unless it chooses the
+   // element loop (see ElementLoop): then it only needs operator[].
    template <typename Expression>
    ZKR_ALWAYS_INLINE void evaluateFor(const Expression& expression) {
-      static_assert(namesEveryOperation<Expression>(),
-                    "an expression node with getLeft() and getRight() must name its operation: "
-                    "a type Operation with a static apply(left, right) for two elements and for "
-                    "two blocks of elements (see VectorAddition)");
+      checkExpression<Expression>();
       const Index n = size;
       if (n < 1)
          return;
-      assert(operandsCover(expression, n) && "an operand is shorter than the destination");
+      assert(covers(expression, n) && "an operand is shorter than the destination");
       Value* const out = data;
 #if defined(__GNUC__) || defined(__clang__)
       if constexpr (isBlockable<Expression>()) {
          const BlockEvaluator<VectorView, Expression> operands(expression);
-         if (inBlocks(operands, out, static_cast<std::size_t>(n)))
+         if (inBlocks(operands, out, static_cast<std::size_t>(n))) {
+            if constexpr (BlockAlignedLoads != 0) {
+               if ((operands.addresses() | reinterpret_cast<std::size_t>(out)) %
+                       BlockAlignedLoads ==
+                   0) {
+                  BlockEvaluator<VectorView, Expression, BlockAlignedLoads>(expression)
+                      .evaluate(out, static_cast<std::size_t>(n));
+                  return;
+               }
+            }
             operands.evaluate(out, static_cast<std::size_t>(n));
-         else
+         } else {
             operands.evaluateInOrder(out, static_cast<std::size_t>(n));
+         }
          return;
       }
 #endif
@@ -71,21 +79,41 @@ public:
          out[i] = expression[i];
    }
 
+   // The sum of the elements of `expression` (see sum()), as many as its
+   // first view has, in the order of sumInOrder (see Reduction.h) on every
+   // path and at every vector width.
+   template <typename Expression>
+   ZKR_ALWAYS_INLINE static Value sumOf(const Expression& expression) {
+      checkExpression<Expression>();
+      const Index n = firstView(expression).getSize();
+      if (n < 1)
+         return Value(0);
+      assert(covers(expression, n) && "an operand is shorter than the first");
+#if defined(__GNUC__) || defined(__clang__)
+      if constexpr (isBlockable<Expression>()) {
+         const BlockEvaluator<VectorView, Expression> operands(expression);
+         if constexpr (BlockAlignedLoads != 0) {
+            // From four steps of partials on: below, clang++ ran the aligned
+            // loop slower (0.8 times as fast at 100 elements), g++ faster.
+            if (operands.addresses() % BlockAlignedLoads == 0 &&
+                static_cast<std::size_t>(n) >= 4 * ReductionPartials<Value>)
+               return BlockEvaluator<VectorView, Expression, BlockAlignedLoads>(expression)
+                   .sum(static_cast<std::size_t>(n));
+         }
+         return operands.sum(static_cast<std::size_t>(n));
+      }
+#endif
+      return sumInOrder<Value>(expression, static_cast<std::size_t>(n));
+   }
+
    // Whether expressions of this type are evaluated block by block, vectors
    // of elements at a time: a tree of nodes whose leaves are all views of this
-   // type, over a value type that the compilers' vector extension takes.
+   // type or scalars of its value type, over a value type that the compilers'
+   // vector extension takes.
    template <typename Expression>
    static constexpr bool isBlockable() {
 #if defined(__GNUC__) || defined(__clang__)
-      if constexpr (!(std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool> &&
-                      sizeof(Value) <= 8))
-         return false;
-      else if constexpr (std::is_same_v<Expression, VectorView>)
-         return true;
-      else if constexpr (IsExpressionNode<Expression>::value)
-         return isBlockable<LeftOperand<Expression>>() && isBlockable<RightOperand<Expression>>();
-      else
-         return false;
+      return blockableValue && blockedPathFault<VectorView, Expression>() == Fault::None;
 #else
       return false;
 #endif
@@ -127,16 +155,45 @@ private:
    }
 #endif
 
-   // Whether every view of the expression has at least n elements; true for
-   // operands that are not views (nothing tells their length).
+   static constexpr bool blockableValue =
+       std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool> && sizeof(Value) <= 8;
+
+   // Refuses, with the reason, an expression that the blocked loop cannot
+   // take and that has not chosen the element loop: it would otherwise be
+   // evaluated one element at a time without a word.
    template <typename Expression>
-   static bool operandsCover(const Expression& expression, Index n) {
-      if constexpr (std::is_same_v<Expression, VectorView>)
-         return expression.getSize() >= n;
-      else if constexpr (IsExpressionNode<Expression>::value)
-         return operandsCover(expression.getLeft(), n) && operandsCover(expression.getRight(), n);
-      else
-         return true;
+   static constexpr void checkExpression() {
+      constexpr Fault fault = blockedPathFault<VectorView, Expression>();
+      static_assert(fault != Fault::NoOperation,
+                    "an expression node with getLeft() and getRight() (or getOperand()) must name "
+                    "its operation: a type Operation with a static apply for elements and for "
+                    "blocks of elements (see BinaryNode)");
+      static_assert(fault != Fault::OtherValue,
+                    "this expression cannot take the blocked path: its views and scalars must be "
+                    "of the destination's view type and value type");
+      static_assert(fault != Fault::Unknown,
+                    "this expression cannot take the blocked path: a part of it is neither a "
+                    "view, a scalar nor a node; a custom type may choose the element loop with "
+                    "`using Evaluation = ZKR::Containers::ElementLoop;`");
+#if defined(__GNUC__) || defined(__clang__)
+      static_assert(blockableValue || fault == Fault::ElementLoopChosen,
+                    "this expression cannot take the blocked path: the value type is not one "
+                    "that the vector extension takes (an arithmetic type of at most 8 bytes)");
+#endif
+   }
+
+   // Whether every view of the expression has at least n elements; true for
+   // expressions that chose the element loop (nothing tells their length).
+   template <typename Expression>
+   static bool covers(const Expression& expression, Index n) {
+#if defined(__GNUC__) || defined(__clang__)
+      if constexpr (isBlockable<Expression>())
+         return BlockEvaluator<VectorView, Expression>::covers(expression,
+                                                               static_cast<std::size_t>(n));
+#endif
+      (void)expression;
+      (void)n;
+      return true;
    }
 
    Value* data;

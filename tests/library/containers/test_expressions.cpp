@@ -1,4 +1,4 @@
-#include "expressions/VectorAddition.h"
+#include "expressions/Expressions.h"
 #include "library/containers/Vector.h"
 #include "library/containers/VectorView.h"
 
@@ -79,7 +79,10 @@ double tenTerms(double a, double b, double c) {
 
 TEST(EvaluateFor, EmptyAndNegativeDestinationsTouchNothing) {
    std::vector<double> untouched(100, 5.0);
-   const View nowhere(nullptr, 100); // reading it would crash
+   // Reading it would crash. Null through a volatile: a null pointer that
+   // g++ sees would make it warn of reads in the loops that never run.
+   double* volatile null = nullptr;
+   const View nowhere(null, 100);
    for (int size : {0, -1, -100}) {
       View destination(untouched.data(), size);
       destination.evaluateFor(nowhere + nowhere);
@@ -413,8 +416,10 @@ TEST(EvaluateFor, OverlapWithAnyOperandOfAChainGivesTheSequentialResult) {
 }
 
 // An expression type that gives elements but does not list its operands is
-// evaluated one element after the other.
+// evaluated one element after the other once it chooses to be (without that
+// it does not compile: see compile/element_loop_not_chosen.cpp).
 struct Iota {
+   using Evaluation = ZKR::Containers::ElementLoop;
    double operator[](int i) const { return i; }
 };
 
@@ -427,43 +432,13 @@ TEST(EvaluateFor, AcceptsAnyIndexableExpression) {
 
 // ------------------------------------------------------ the node's operation ---
 
-// A second operation, written as a user would: a node of its own that names
-// its operation, and an operator for it. The evaluator knows nothing of
-// subtraction; it must apply the node's operation in both of its paths.
-struct Minus {
-   template <typename Left, typename Right>
-   static auto apply(const Left& left, const Right& right) {
-      return left - right;
-   }
-};
-
-template <typename Left, typename Right>
-class VectorSubtraction {
-public:
-   using Operation = Minus;
-   VectorSubtraction(const Left& left, const Right& right)
-       : left(left)
-       , right(right) {}
-   auto operator[](int i) const { return Operation::apply(left[i], right[i]); }
-   const Left& getLeft() const { return left; }
-   const Right& getRight() const { return right; }
-
-private:
-   Left left;
-   Right right;
-};
-
-template <typename Left, typename Right,
-          typename =
-              std::enable_if_t<IsVectorExpression<Left>::value && IsVectorExpression<Right>::value>>
-VectorSubtraction<Left, Right> operator-(const Left& left, const Right& right) {
-   return VectorSubtraction<Left, Right>(left, right);
-}
-
+// A second operation, the library's subtraction: the node is the generic
+// one, with its operation; the evaluator must apply it in both of its paths.
 // Traits of types, not values: both sides of a - and of a && are meant to be
 // alike here.
 // NOLINTBEGIN(misc-redundant-expression)
-static_assert(ZKR::Containers::IsExpressionNode<VectorSubtraction<View, View>>::value &&
+static_assert(ZKR::Containers::IsExpressionNode<
+                  ZKR::Containers::BinaryNode<ZKR::Containers::Minus, View, View>>::value &&
                   ZKR::Containers::IsExpressionNode<VectorAddition<View, View>>::value &&
                   !ZKR::Containers::IsExpressionNode<View>::value &&
                   !ZKR::Containers::IsExpressionNode<struct Iota>::value,

@@ -1,0 +1,173 @@
+// sum and dot: one order of additions in every build, written out here
+// once more, independently of the library, and compared bit for bit at the
+// vector width of the build (this source is built at 16, 32 and 64 bytes,
+// see CMakeLists.txt).
+#include "expressions/Expressions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using View = ZKR::Containers::VectorView<double, ZKR::Devices::Host, int>;
+
+// The documented order (docs/library.md): element i into partial i mod 32,
+// in increasing i, each partial from +0; then p[j] + p[j + h] for h = 16, 8,
+// 4, 2, 1.
+template <typename Element>
+double documentedSum(int n, Element element) {
+   double p[32] = {};
+   for (int i = 0; i < n; ++i)
+      p[i % 32] += element(i);
+   for (int h = 16; h >= 1; h /= 2)
+      for (int j = 0; j < h; ++j)
+         p[j] += p[j + h];
+   return p[0];
+}
+
+std::uint64_t bitsOf(double x) {
+   std::uint64_t bits;
+   std::memcpy(&bits, &x, sizeof bits);
+   return bits;
+}
+
+// Values whose sum depends on the order of every addition.
+std::vector<double> values(int count, unsigned seed) {
+   std::mt19937_64 random(seed);
+   std::uniform_real_distribution<double> mantissa(-1, 1);
+   std::uniform_int_distribution<int> exponent(-40, 40);
+   std::vector<double> result(count);
+   for (double& v : result)
+      v = std::ldexp(mantissa(random), exponent(random));
+   return result;
+}
+
+std::vector<int> sizes() {
+   std::vector<int> result;
+   for (int n = 0; n <= 3 * 32 + 1; ++n)
+      result.push_back(n);
+   for (int n : {127, 128, 129, 510, 515, 2000, 5000})
+      result.push_back(n);
+   return result;
+}
+
+TEST(Reductions, FollowTheDocumentedOrderAtAnySizeAndOffset) {
+   for (const int n : sizes()) {
+      for (const int offset : {0, 1, 3, 7}) {
+         const auto xs = values(n + 8, 10u * n + offset), ys = values(n + 8, 7u * n + 1),
+                    zs = values(n + 8, 3u * n + 2);
+         const double* x = xs.data() + offset;
+         const double* y = ys.data() + (offset * 5) % 8;
+         const double* z = zs.data() + 8 - offset;
+         const View vx(const_cast<double*>(x), n), vy(const_cast<double*>(y), n),
+             vz(const_cast<double*>(z), n);
+         const std::string what =
+             "size " + std::to_string(n) + ", offset " + std::to_string(offset);
+
+         EXPECT_EQ(bitsOf(sum(vx)), bitsOf(documentedSum(n, [&](int i) { return x[i]; })))
+             << "sum(x), " << what;
+         EXPECT_EQ(bitsOf(dot(vx, vy)),
+                   bitsOf(documentedSum(n, [&](int i) { return x[i] * y[i]; })))
+             << "dot(x, y), " << what;
+         EXPECT_EQ(bitsOf(sum(2.5 * vx + vy - vz)),
+                   bitsOf(documentedSum(n, [&](int i) { return 2.5 * x[i] + y[i] - z[i]; })))
+             << "sum(2.5 * x + y - z), " << what;
+         EXPECT_EQ(bitsOf(dot(vx + vz, abs(vy))),
+                   bitsOf(documentedSum(n, [&](int i) { return (x[i] + z[i]) * std::abs(y[i]); })))
+             << "dot(x + z, abs(y)), " << what;
+         // The element path of the library, for other compilers and
+         // expressions that choose the element loop: the same order.
+         EXPECT_EQ(bitsOf(ZKR::Containers::sumInOrder<double>(vx * vy, n)), bitsOf(dot(vx, vy)))
+             << "sumInOrder, " << what;
+      }
+   }
+}
+
+TEST(Reductions, DotIsTheSumOfTheProducts) {
+   for (const int n : {1, 31, 32, 33, 100, 515, 2000}) {
+      const auto xs = values(n, 20u + n), ys = values(n, 21u + n);
+      const View vx(const_cast<double*>(xs.data()), n), vy(const_cast<double*>(ys.data()), n);
+      EXPECT_EQ(bitsOf(dot(vx, vy)), bitsOf(sum(vx * vy))) << "size " << n;
+      EXPECT_EQ(bitsOf(dot(vx - vy, vx + 1.0)), bitsOf(sum((vx - vy) * (vx + 1.0))))
+          << "size " << n;
+   }
+}
+
+// Equal powers of two add up exactly in any order: every element but one is
+// 2^-3, the one at `special` 2^20, so an element added twice, never, or in
+// the place of another changes the result, wherever it is.
+TEST(Reductions, EveryElementIsAddedExactlyOnce) {
+   for (const int n : {1, 2, 7, 8, 31, 32, 33, 63, 64, 65, 97, 130, 515}) {
+      std::vector<double> x(n, 0.125), y(n, 2.0);
+      for (int special = 0; special < n; ++special) {
+         x[special] = 1048576.0;
+         const View vx(x.data(), n), vy(y.data(), n);
+         const double want = (n - 1) * 0.125 + 1048576.0;
+         ASSERT_EQ(sum(vx), want) << "size " << n << ", element " << special;
+         ASSERT_EQ(dot(vx, vy), 2.0 * want) << "size " << n << ", element " << special;
+         x[special] = 0.125;
+      }
+   }
+}
+
+TEST(Reductions, EmptyIsZeroAndSpecialValuesPropagate) {
+   std::vector<double> x(100, 1.0);
+   const View empty(x.data(), 0), none(nullptr, -3);
+   EXPECT_EQ(bitsOf(sum(empty)), bitsOf(0.0));
+   EXPECT_EQ(bitsOf(dot(none, none)), bitsOf(0.0));
+
+   const double inf = std::numeric_limits<double>::infinity();
+   for (const int n : {1, 5, 33, 100}) {
+      for (const int at : {0, n / 2, n - 1}) {
+         std::vector<double> v(n, 1.0);
+         const View vv(v.data(), n);
+         v[at] = std::numeric_limits<double>::quiet_NaN();
+         EXPECT_TRUE(std::isnan(sum(vv))) << "NaN, size " << n << ", element " << at;
+         v[at] = inf;
+         EXPECT_EQ(sum(vv), inf) << "inf, size " << n << ", element " << at;
+         v[at] = -inf;
+         EXPECT_EQ(sum(vv), -inf) << "-inf, size " << n << ", element " << at;
+         if (n > 1) {
+            v[(at + 1) % n] = inf;
+            EXPECT_TRUE(std::isnan(sum(vv))) << "inf - inf, size " << n << ", element " << at;
+         }
+      }
+   }
+   std::vector<double> zeros(40, -0.0);
+   EXPECT_EQ(bitsOf(sum(View(zeros.data(), 40))), bitsOf(0.0)) << "partials start at +0";
+}
+
+// The result has the value type of the elements, and other value types
+// follow their own order of partials (for floats, also 32).
+TEST(Reductions, OtherValueTypes) {
+   std::vector<float> f(70);
+   std::vector<long long> k(70);
+   for (int i = 0; i < 70; ++i) {
+      f[i] = 1.0f / static_cast<float>(i + 1);
+      k[i] = i * 1000003LL;
+   }
+   const ZKR::Containers::VectorView<float, ZKR::Devices::Host, int> vf(f.data(), 70);
+   const ZKR::Containers::VectorView<long long, ZKR::Devices::Host, int> vk(k.data(), 70);
+   static_assert(std::is_same_v<decltype(sum(vf)), float>);
+   static_assert(std::is_same_v<decltype(dot(vk, vk)), long long>);
+   float p[32] = {};
+   for (int i = 0; i < 70; ++i)
+      p[i % 32] += f[i];
+   for (int h = 16; h >= 1; h /= 2)
+      for (int j = 0; j < h; ++j)
+         p[j] += p[j + h];
+   EXPECT_EQ(sum(vf), p[0]);
+   long long total = 0;
+   for (long long v : k)
+      total += v * v;
+   EXPECT_EQ(dot(vk, vk), total);
+}
+
+} // namespace

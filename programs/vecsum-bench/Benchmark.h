@@ -13,21 +13,25 @@ namespace vecsum {
 namespace {
 
 // The operands of all six sizes, the three timers and the one measurement
-// protocol behind every cell of BenchmarkResults.
+// protocol behind every cell of BenchmarkResults. `Timer` is ZKR::Timer in
+// vecsum-bench; a tool may measure with another timer of the same interface
+// (reset, start, stop, getCPUTime, getCPUCycles), such as one whose CPU time
+// comes from another clock.
 //
 // The members are declared in the order in which they are created, so they
 // are released in the reverse order: the standard vectors first (the 10-vector
 // results of size 5000 before anything else), the library vectors last (`a`
 // of size 10 at the very end).
-class Benchmark {
+template <typename Timer = ZKR::Timer>
+class BasicBenchmark {
 public:
    static constexpr int sizeCount = Layout::sizeCount;
    static constexpr const int (&sizes)[sizeCount] = Layout::sizes;
    static constexpr long defaultRepetitions = Layout::defaultRepetitions;
 
-   Benchmark() = default;
-   Benchmark(const Benchmark&) = delete;
-   Benchmark& operator=(const Benchmark&) = delete;
+   BasicBenchmark() = default;
+   BasicBenchmark(const BasicBenchmark&) = delete;
+   BasicBenchmark& operator=(const BasicBenchmark&) = delete;
 
    // All 36 measurements in their order: "pure c", then "dynamic vectors",
    // then "overloaded ops."; within a style the 2-vector sum at the six sizes,
@@ -54,7 +58,7 @@ public:
    template <Style style, Sum sum>
    void measure(BenchmarkResults& results, int size, long repetitions) {
       Operands operands = operandsOf(size);
-      ZKR::Timer& timer = timers[style];
+      Timer& timer = timers[style];
       timer.reset();
       timer.start();
       for (long repetition = 0; repetition < repetitions; ++repetition) {
@@ -65,6 +69,9 @@ public:
       results.cycles[sum][style][size] = timer.getCPUCycles();
       results.cpuTime[sum][style][size] = static_cast<long double>(timer.getCPUTime());
    }
+
+   // The timer of a style, as its last measurement left it.
+   const Timer& timer(Style style) const { return timers[style]; }
 
    const Vector& result(int size) const { return results[size]; }
    const std::vector<double>& stdResult2(int size) const { return stdResults2[size]; }
@@ -150,8 +157,11 @@ private:
    std::array<std::vector<double>, sizeCount> stdResults10 = perSize<std::vector<double>>();
    // One timer per style, indexed like the styles: "dynamic vectors",
    // "overloaded ops.", "pure c".
-   ZKR::Timer timers[3];
+   Timer timers[3];
 };
+
+// vecsum-bench's benchmark: its three timers are ZKR::Timers.
+using Benchmark = BasicBenchmark<>;
 
 } // namespace
 } // namespace vecsum

@@ -40,11 +40,14 @@ bool open(std::optional<OutputFile>& file, const std::string& path) {
    return Outputs::open(file, path, program);
 }
 
-// What a side is in the chart's subtitle: its name, and the values of the
-// keys compared across.
+// What a side is in the chart's subtitle: the label of its runs
+// (--base-label, --new-label, or saved with them) where they have one,
+// otherwise its name (the input or the program); then the values of the keys
+// compared across.
 std::string describe(const CompareOptions& options, const std::vector<Readings>& runs,
                      const std::string& name) {
-   std::string text = name;
+   const std::string label = RunKeys::value(runs.front(), "label");
+   std::string text = label == "unknown" || options.acrossKey("label") ? name : label;
    for (const std::string& key : options.across)
       text += ", " + RunKeys::value(runs.front(), key);
    return text;
@@ -207,12 +210,14 @@ int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, S
    sides.notes = Context::stability();
    Context::warn(sides.notes, program);
    // The children run with standard output to /dev/null: this process
-   // warns for all of them, once, and they are told so.
+   // warns for all of them, once, and shows the one progress of their runs;
+   // they are told so. (Told after the interleaver is made, whose progress is
+   // this process's own.)
    const bool child = Context::isChild();
-   setenv(Context::childVariable, "1", 1);
    Interleaver interleaver(options.baseProgram, options.newProgram, options.runs,
                            options.repetitions, options.saveBase, options.saveNew, options.across,
                            {options.baseLabel, options.newLabel}, options.timeLimit, options.force);
+   setenv(Context::childVariable, "1", 1);
    const std::string failure = interleaver.take(chart ? &*chart : nullptr);
    if (!child)
       unsetenv(Context::childVariable);
@@ -305,8 +310,7 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
    if (options.json)
       CompareWriter::json(text, comparison, fields, after);
    else if (options.markdown)
-      CompareMarkdownWriter::write(text, comparison, findings, fields, 1 - options.alpha,
-                                   sides.notes, after);
+      CompareMarkdownWriter::write(text, comparison, findings, fields, 1 - options.alpha, after);
    else
       CompareWriter::tsv(text, comparison, fields, after);
    // A chart that cannot be written does not keep the comparison from

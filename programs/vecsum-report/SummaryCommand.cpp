@@ -19,6 +19,7 @@
 #include "programs/vecsum-report/output/SvgChart.h"
 #include "programs/vecsum-report/output/TsvWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/runs/CounterRate.h"
 #include "programs/vecsum-report/runs/Measurement.h"
 #include "programs/vecsum-report/runs/Progress.h"
 #include "programs/vecsum-report/runs/SaveFile.h"
@@ -57,7 +58,7 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
    if (options.json)
       JsonWriter::write(text, summary);
    else if (options.markdown)
-      MarkdownWriter::summary(text, summary, notes);
+      MarkdownWriter::summary(text, summary);
    else if (options.gbenchJson)
       GbenchJsonWriter::write(text, runs, summary, options.runs > 0);
    else
@@ -123,6 +124,7 @@ int takeRuns(const Options& options) {
    Readings origin = Context::origin(options.label);
    origin.repetitions = options.repetitions;
    origin.taken = Context::now();
+   origin.cpuClock = cpuClock();
    std::optional<OutputFile> saved, chart;
    if (const int status = openDestinations(options, origin, saved, chart);
        status != CommandLine::proceed)
@@ -136,12 +138,15 @@ int takeRuns(const Options& options) {
    // Whether the runs had to be saved beside the file named (SaveFile).
    bool beside = false;
    Progress progress(options.runs);
+   // Measured over all the runs so far, and saved with each.
+   const CounterRate rate;
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
       Readings run = origin;
       // Fresh operands for every run, as every run of vecsum-bench has.
       if (!measureRun(run.results, options.repetitions, [] { return !Interruption::requested(); }))
          break;
+      run.tscMhz = rate.megahertz();
       runs.push_back(run);
       if (saved) {
          // One block per run: the file holds whole blocks whenever it is read.

@@ -2,8 +2,10 @@
 # measuring, that every marked block of README.md, docs/results.md and
 # docs/vecsum-report.md is what the script writes from the committed samples,
 # and that docs/samples/MANIFEST names the machine, compilers, date and command
-# of each sample. Then proves that the check catches a figure edited by hand
-# and a sample that names no date, and that the script works: a --quick run
+# of each sample, and that every sample drawn from saved readings (charts,
+# summary, comparison table) is what the current build makes of them. Then
+# proves that the checks catch a figure edited by hand, a sample that names no
+# date and an edited table, and that the script works: a --quick run
 # (few repetitions, about a minute, most of it one run of vecsum-bench) into a
 # scratch folder, whose rewritten documents must match its own samples.
 # ZKR_SAMPLES_QUICK=0 leaves the --quick run out; ZKR_SAMPLES_CORE=K pins it.
@@ -45,6 +47,22 @@ copy
 sed -i 's/<!-- samples:begin chart -->//' "$scratch/copy/README.md"
 expect_failure "a block whose markers were taken away" "README.md has no block <!-- samples:begin chart -->"
 echo "30-samples: the marked blocks match the samples; a hand-edited figure, an undated sample and a lost marker are caught"
+
+# The samples drawn from saved readings (the charts, the summary and the
+# comparison's table) must be what the current build makes of them, but for
+# the time a table was made; proved on a copy with a line taken away.
+gcc_build=build-samples/gcc
+[ -f build/CMakeCache.txt ] && gcc_build=build
+"$script" --check-remade --gcc-build "$gcc_build" ||
+  fail "a sample drawn from saved readings is not what $gcc_build makes of them (see above)"
+copy
+sed -i '/^# flags: /d' "$scratch/copy/docs/samples/compare.tsv"
+status=0
+message="$("$script" --check-remade --gcc-build "$gcc_build" --out "$scratch/copy" 2>&1)" || status=$?
+[ "$status" -eq 1 ] || fail "--check-remade passed a compare.tsv without its flags line (status $status)"
+grep -q "docs/samples/compare.tsv is not what" <<< "$message" ||
+  fail "--check-remade did not name compare.tsv: $message"
+echo "30-samples: every sample drawn from saved readings is what $gcc_build makes of them; an edited table is caught"
 
 [ "${ZKR_SAMPLES_QUICK:-1}" = 0 ] && { echo "30-samples: --quick run left out (ZKR_SAMPLES_QUICK=0)"; exit 0; }
 builds=()

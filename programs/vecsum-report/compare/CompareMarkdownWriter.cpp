@@ -12,7 +12,6 @@ namespace vecsum {
 void CompareMarkdownWriter::write(std::ostream& out, const Comparison& comparison,
                                   const CompareFindings& findings,
                                   const std::vector<Summary::Field>& context, double confidence,
-                                  const std::vector<Context::Note>& notes,
                                   const std::vector<Summary::Field>& after) {
    std::size_t verdicts[4] = {0, 0, 0, 0};
    for (const auto& [sum, style, size] : Cell::all())
@@ -40,23 +39,16 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
    row(out, comparison.precision(), "geometric mean", mean);
    out << "\nbase and new: median CPU cycles per element; ratio: new / base.\n\n";
 
-   for (const Summary::Field& field : context) {
-      // The methods are the same in every comparison: the TSV and JSON
-      // outputs tell them.
-      if (field.key == "ratio" || field.key == "test")
-         continue;
-      out << "- " << field.key << ": "
-          << MarkdownWriter::text(field.kind == Summary::Field::Missing ? "unknown" : field.value)
-          << '\n';
-   }
-   MarkdownWriter::warnings(out, notes);
+   // The methods are the same in every comparison: the TSV and JSON outputs
+   // tell them.
+   std::vector<Summary::Field> shown;
+   for (const Summary::Field& field : context)
+      if (field.key != "ratio" && field.key != "test")
+         shown.push_back(field);
+   MarkdownWriter::context(out, shown, noisy);
    for (const Summary::Field& field : after)
       if (field.value != "none")
          out << "- **warning:** " << field.key << ": " << MarkdownWriter::text(field.value) << '\n';
-   if (!noisy.empty())
-      out << "- **warning:** " << MarkdownWriter::count(noisy.size(), "noisy cell")
-          << " (a side straying by more than " << Format::number(Summary::noisyPercent)
-          << "% of its median): " << MarkdownWriter::list(noisy) << '\n';
 }
 
 void CompareMarkdownWriter::row(std::ostream& out, const Precision& precision,

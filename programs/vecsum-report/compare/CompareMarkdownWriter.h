@@ -19,13 +19,12 @@ namespace vecsum {
 class CompareMarkdownWriter {
 public:
    // `findings`: too few runs and noisy cells; `context`: the lines of the
-   // context; `notes`: what the machine did; `after`: what the comparison
-   // found beside the verdicts (the unsure rows, slow runs, drift), warnings
-   // where they are not "none".
+   // context, what the machine did and the warnings (warning_KEY) among
+   // them; `after`: what the comparison found beside the verdicts (the
+   // unsure rows, slow runs, drift), warnings where they are not "none".
    static void write(std::ostream& out, const Comparison& comparison,
                      const CompareFindings& findings, const std::vector<Summary::Field>& context,
-                     double confidence, const std::vector<Context::Note>& notes = {},
-                     const std::vector<Summary::Field>& after = {});
+                     double confidence, const std::vector<Summary::Field>& after = {});
 
 private:
    static void row(std::ostream& out, const Precision& precision, const std::string& name,

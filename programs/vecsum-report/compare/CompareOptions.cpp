@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/compare/CompareOptions.h"
 
+#include "programs/vecsum-report/compare/Comparison.h"
+
 namespace vecsum {
 
 int CompareOptions::parse(int argc, char** argv) {
@@ -53,7 +55,8 @@ int CompareOptions::checkRun(CommandLine& line) const {
       return line.wrong("--run needs --base PROGRAM and --new PROGRAM");
    if (!inputs.empty())
       return line.wrong("--run reads no BASE or NEW, found " + Format::excerpt(inputs[0]));
-   // Fewer runs can never tell a difference: refused before any runs.
+   // Fewer runs can never tell a difference, nor pass the gate: refused
+   // before any runs.
    if (const std::size_t needed =
            std::max<std::size_t>(RunChecks::fewestRuns, MannWhitney::runsNeeded(alpha));
        static_cast<std::size_t>(runs) < needed)
@@ -62,6 +65,13 @@ int CompareOptions::checkRun(CommandLine& line) const {
                         "least " +
                         std::to_string(needed) + " runs a side at --alpha " +
                         Format::number(alpha));
+   if (const std::size_t needed = Comparison::gateRunsFor(alpha);
+       failSlower >= 0 && static_cast<std::size_t>(runs) < needed)
+      return line.wrong("--run " + std::to_string(runs) +
+                        " is too few for --fail-slower: the gate needs at least " +
+                        std::to_string(needed) + " runs a side at --alpha " +
+                        Format::number(alpha) + " (its bounds are at confidence 1 - alpha / " +
+                        std::to_string(Comparison::gateRows) + ")");
    const std::string* const files[] = {&saveBase, &saveNew, &svg};
    const char* const names[] = {"--save-base", "--save-new", "--svg"};
    for (int i = 0; i < 3; ++i)

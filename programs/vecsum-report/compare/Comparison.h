@@ -164,8 +164,14 @@ public:
    std::size_t runsNeeded() const { return std::max(minimumRuns, runsForVerdict()); }
    // The fewest runs a side, the same on both, for the gate's bounds.
    std::size_t gateRunsNeeded() const {
-      return std::max(minimumRuns, pairs ? SignedRank::neededFor(gateLevel())
-                                         : MannWhitney::runsFor(gateLevel()));
+      return pairs ? std::max(minimumRuns, SignedRank::neededFor(gateLevel()))
+                   : gateRunsFor(settings.alpha);
+   }
+   // The fewest runs a side for the gate at `alpha`, before any runs are
+   // taken: those of the unpaired comparison, which paired runs fall back to
+   // when they are too few pairs.
+   static std::size_t gateRunsFor(double alpha) {
+      return std::max(minimumRuns, MannWhitney::runsFor(alpha / gateRows));
    }
    // Whether the runs were compared in pairs (see above).
    bool paired() const { return pairs; }

@@ -32,6 +32,14 @@ struct Readings {
    std::string checksum;
    // The version of the source it was built from (git describe), where known.
    std::string source;
+   // The clock of the CPU times: "process" (CLOCK_PROCESS_CPUTIME_ID, user
+   // and system time) for runs of vecsum-report from this version on; empty
+   // for the user time of getrusage, which vecsum-bench and earlier versions
+   // read.
+   std::string cpuClock;
+   // The rate of the time-stamp counter measured during the run, in whole
+   // MHz; 0 where not known.
+   long tscMhz = 0;
 
    // Where the run was read ("file:line" of its first reading); empty for
    // runs taken in this process. Not part of the origin.
@@ -45,7 +53,8 @@ struct Readings {
       return repetitions == other.repetitions && processor == other.processor &&
              compiler == other.compiler && flags == other.flags && taken == other.taken &&
              label == other.label && host == other.host && binary == other.binary &&
-             binarySize == other.binarySize && checksum == other.checksum && source == other.source;
+             binarySize == other.binarySize && checksum == other.checksum &&
+             source == other.source && cpuClock == other.cpuClock && tscMhz == other.tscMhz;
    }
 
    // Whether `text` may name runs: 1 to 64 characters (of UTF-8: bytes

@@ -272,6 +272,9 @@ std::optional<ParseError> ReadingsReader::readOptional(const Lines& lines,
       } else if (key == "binary_checksum") {
          what = "fnv1a64: and 16 hexadecimal digits";
          good = SavedReadings::isChecksum(text);
+      } else if (key == "cpu_clock") {
+         what = "the clock \"process\"";
+         good = text == "process";
       }
       run.*field.text = text;
    }

@@ -26,6 +26,8 @@ namespace vecsum {
 //   binary_size<TAB>1203456
 //   binary_checksum<TAB>fnv1a64:8f3a0c55e1d2b7a4
 //   source<TAB>v0.1-12-g1b46660-dirty
+//   cpu_clock<TAB>process                      (and these two likewise)
+//   tsc_mhz<TAB>2596
 //   repetitions<TAB>1000000
 //   runs<TAB>5
 //   run<TAB>vectors<TAB>style<TAB>size<TAB>cycles<TAB>cpu_seconds
@@ -35,12 +37,12 @@ namespace vecsum {
 //
 // Cycles (whole numbers) and CPU seconds are written with 21 significant
 // digits, which reads back as the very same long double; `taken` is UTC in
-// ISO 8601, or "unknown". The six lines after `taken` are left out where their
-// value is not known, and files written before they existed hold none: both
-// read as not known. Runs of different origins (machine, build, date,
-// repetitions, label) go into consecutive blocks of this shape; --run writes one
-// block per run as each run finishes, so that a file cut short by an
-// interruption still holds whole blocks.
+// ISO 8601, or "unknown". The eight lines after `taken` are left out where
+// their value is not known, and files written before they existed hold none:
+// both read as not known (for cpu_clock: the user time of getrusage). Runs of different origins
+// (machine, build, date, repetitions, label) go into consecutive blocks of this shape; --run writes
+// one block per run as each run finishes, so that a file cut short by an interruption still holds
+// whole blocks.
 class SavedReadings {
 public:
    static constexpr const char* magic = "vecsum-report readings 1";
@@ -70,7 +72,9 @@ public:
        {"binary", &Readings::binary, nullptr},
        {"binary_size", nullptr, &Readings::binarySize},
        {"binary_checksum", &Readings::checksum, nullptr},
-       {"source", &Readings::source, nullptr}};
+       {"source", &Readings::source, nullptr},
+       {"cpu_clock", &Readings::cpuClock, nullptr},
+       {"tsc_mhz", nullptr, &Readings::tscMhz}};
 
    // The fixed fields that begin line `run`'s reading of one cell, up to and
    // including the tab before the cycles.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -35,10 +36,14 @@ namespace vecsum {
 //                    "run_type": "aggregate", "aggregate_name": "mean",
 //                    "aggregate_unit": "time", "iterations": 5, ...}, ...]}
 // One benchmark per cell, its runs as the repetitions; an iteration is one
-// sum of the cell's vectors. cpu_time is the run's CPU time per iteration;
-// real_time its time-stamp-counter cycles per iteration at the counter's rate
-// (the summary's tsc_ghz; the CPU time where that is not known): the readings
-// hold no wall-clock time. With more than one run each benchmark is followed
+// sum of the cell's vectors. real_time is the run's time-stamp-counter cycles
+// per iteration at one stated rate (see Rate), the same for every file of one
+// machine, so that a comparison of two files ranks the runs as their cycles
+// do: the readings hold no wall-clock time. cpu_time is the run's CPU time
+// per iteration, except in a cell whose CPU time is too short to read in some
+// run (the summary's cpu_coarse): there it is real_time in every repetition,
+// never a 0 that a reader would take for a CPU time, and the counter
+// cpu_time_from_cycles is 1. With more than one run each benchmark is followed
 // by the aggregates mean, median, stddev and cv, as Google Benchmark writes
 // them. The context describes this machine only for runs taken here
 // (`here`); for runs read from files it holds what the readings tell and
@@ -47,10 +52,7 @@ class GbenchJsonWriter {
 public:
    static void write(std::ostream& out, const std::vector<Readings>& runs, const Summary& summary,
                      bool here) {
-      // 0 where the readings give no rate (none has a CPU time fine enough):
-      // real_time is then the CPU time, and the context says so.
-      const std::string rate = summary.contextValue("tsc_ghz");
-      const double ghz = rate == "unknown" ? 0 : std::atof(rate.c_str());
+      const Rate rate = Rate::of(runs, summary);
       out << "{\n  \"context\": {";
       Members context(out, "    ");
       context.add("date", JsonWriter::string(date(runs, here)));
@@ -61,8 +63,8 @@ public:
          context.add("executable", JsonWriter::string(executable()));
          context.add("num_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
       }
-      if (ghz > 0)
-         context.add("mhz_per_cpu", std::to_string(std::lround(ghz * 1000)));
+      if (rate.known)
+         context.add("mhz_per_cpu", std::to_string(rate.mhz));
       if (here) {
          context.add("cpu_scaling_enabled", scaling() ? "true" : "false");
          context.add("caches", caches());
@@ -83,10 +85,11 @@ public:
             context.add(field.key,
                         JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
                                                                                  : field.value));
-      context.add("real_time",
-                  JsonWriter::string(ghz > 0 ? "time-stamp-counter cycles at " + rate + " GHz"
-                                             : "CPU time: the rate of the time-stamp counter "
-                                               "is not known"));
+      context.add("real_time", JsonWriter::string(rate.description));
+      context.add("cpu_time",
+                  JsonWriter::string("CPU time of the runs; in the cells whose CPU time is too "
+                                     "short to read in some run (cpu_coarse), real_time, with "
+                                     "the counter cpu_time_from_cycles 1"));
       out << "\n  },\n  \"benchmarks\": [";
       Members benchmarks(out, "    ");
       int family = 0;
@@ -94,14 +97,17 @@ public:
          for (int style = 0; style < Layout::styleCount; ++style)
             for (int size = 0; size < Layout::sizeCount; ++size, ++family) {
                const std::string name = benchmarkName(sum, style, size);
+               const bool coarse = summary.cell(sum, style, size).coarse;
                std::vector<Figures> figures;
                for (const Readings& run : runs) {
                   const long double iterations = static_cast<long double>(run.repetitions);
                   const long double cycles = run.results.cycles[sum][style][size] / iterations;
                   const long double cpu = run.results.cpuTime[sum][style][size] / iterations * 1e9L;
-                  figures.push_back({static_cast<double>(ghz > 0 ? cycles / ghz : cpu),
-                                     static_cast<double>(cpu), static_cast<double>(cycles),
-                                     static_cast<double>(cycles / Layout::size(size))});
+                  const long double real = cycles / (static_cast<long double>(rate.mhz) / 1000);
+                  figures.push_back({static_cast<double>(real),
+                                     static_cast<double>(coarse ? real : cpu),
+                                     static_cast<double>(cycles),
+                                     static_cast<double>(cycles / Layout::size(size)), coarse});
                }
                for (std::size_t r = 0; r < runs.size(); ++r)
                   benchmarks.add("", entry(name, name, family, runs.size(), "iteration",
@@ -134,9 +140,55 @@ public:
    }
 
 private:
-   // The figures of one repetition, or of one aggregate, per iteration.
+   // The rate of the counter that real_time is cycles at, in whole MHz, and
+   // what it is: the rate measured during the runs (saved with them as
+   // tsc_mhz, the median where they differ), the same whole number for every
+   // run of one machine; for readings without it, the rate that their CPU
+   // times imply (the summary's tsc_ghz) rounded to two significant digits,
+   // so that two files of one machine mostly share it although their
+   // estimates differ in the third digit; where neither is known, an assumed
+   // 1000 MHz, and no mhz_per_cpu.
+   struct Rate {
+      long mhz = 1000;
+      bool known = false;
+      std::string description;
+
+      static Rate of(const std::vector<Readings>& runs, const Summary& summary) {
+         std::vector<long> measured;
+         for (const Readings& run : runs)
+            if (run.tscMhz > 0)
+               measured.push_back(run.tscMhz);
+         Rate rate;
+         if (!measured.empty() && measured.size() == runs.size()) {
+            std::sort(measured.begin(), measured.end());
+            rate.mhz = measured[(measured.size() - 1) / 2];
+            rate.known = true;
+            rate.description = "time-stamp-counter cycles at " + std::to_string(rate.mhz) +
+                               " MHz, the rate measured during the runs (tsc_mhz)";
+            return rate;
+         }
+         const std::string estimate = summary.contextValue("tsc_ghz");
+         const double ghz = estimate == "unknown" ? 0 : std::atof(estimate.c_str());
+         if (ghz > 0) {
+            const double unit = std::pow(10.0, std::floor(std::log10(ghz)) - 1);
+            rate.mhz = std::lround(std::round(ghz / unit) * unit * 1000);
+            rate.known = true;
+            rate.description = "time-stamp-counter cycles at " + std::to_string(rate.mhz) +
+                               " MHz, the rate the readings' CPU times imply (tsc_ghz " + estimate +
+                               ") to two significant digits: the readings hold no measured rate";
+            return rate;
+         }
+         rate.description = "time-stamp-counter cycles at an assumed 1000 MHz: the readings tell "
+                            "no rate";
+         return rate;
+      }
+   };
+
+   // The figures of one repetition, or of one aggregate, per iteration;
+   // `fromCycles`: its cpu_time is real_time (a CPU time too short to read).
    struct Figures {
       double real, cpu, cycles, cyclesPerElement;
+      bool fromCycles = false;
    };
 
    enum Statistic { Mean, Median, Deviation, Variation };
@@ -185,7 +237,8 @@ private:
              ", \"iterations\": " + iterations + ", \"real_time\": " + number(figures.real) +
              ", \"cpu_time\": " + number(figures.cpu) +
              ", \"time_unit\": \"ns\", \"cycles\": " + number(figures.cycles) +
-             ", \"cycles_per_element\": " + number(figures.cyclesPerElement) + "}";
+             ", \"cycles_per_element\": " + number(figures.cyclesPerElement) +
+             (figures.fromCycles ? ", \"cpu_time_from_cycles\": 1" : "") + "}";
    }
 
    // One statistic of the repetitions, figure by figure: the mean; the
@@ -196,6 +249,7 @@ private:
       double Figures::*const members[] = {&Figures::real, &Figures::cpu, &Figures::cycles,
                                           &Figures::cyclesPerElement};
       Figures result{};
+      result.fromCycles = !figures.empty() && figures.front().fromCycles;
       for (double Figures::*member : members) {
          std::vector<double> values;
          for (const Figures& f : figures)

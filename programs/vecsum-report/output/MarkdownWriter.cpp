@@ -5,8 +5,7 @@
 
 namespace vecsum {
 
-void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
-                             const std::vector<Context::Note>& notes) {
+void MarkdownWriter::summary(std::ostream& out, const Summary& summary) {
    const Summary::Ratio& dynamic = Summary::costs[0];
    const Summary::Ratio& overloaded = Summary::costs[1];
    out << Layout::styleName(dynamic.numerator) << " take "
@@ -40,29 +39,20 @@ void MarkdownWriter::summary(std::ostream& out, const Summary& summary,
    out << "\nCPU cycles per element, median of the runs; ratios of cycles: the centre and "
        << percent << " interval of the runs' own ratios.\n\n";
 
-   for (const Summary::Field& field : summary.context())
-      out << "- " << field.key << ": "
-          << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
-   warnings(out, notes);
    const Findings& found = summary.findings();
-   if (found.runsNeeded > 0)
-      out << "- **warning:** " << summary.runCount() << " run"
-          << (summary.runCount() == 1 ? " gives" : "s give") << " no " << percent << " interval; "
-          << found.runsNeeded << " are needed\n";
    std::vector<std::string> noisy, coarse;
    for (const Cell& cell : found.noisy)
       noisy.push_back(cell.text());
    for (const Cell& cell : found.coarse)
       coarse.push_back(cell.text());
-   if (!noisy.empty())
-      out << "- **warning:** " << count(noisy.size(), "noisy cell")
-          << " (cycles straying by more than " << Format::number(Summary::noisyPercent)
-          << "% of the median): " << list(noisy) << '\n';
+   // The context, then each warning once: those of the context (the
+   // machine's, too few runs, noisy cells, with the noisy cells named), then
+   // the cells whose CPU times are too short.
+   context(out, summary.context(), noisy);
    if (!coarse.empty())
-      out << "- **warning:** " << count(coarse.size(), "cell") << " with CPU times under "
-          << Format::number(Summary::coarseTicks)
-          << " ticks of the clock (1 microsecond), too short for nanoseconds per element: "
-          << list(coarse) << '\n';
+      out << "- **warning:** " << count(coarse.size(), "cell") << " with CPU times "
+          << text(summary.coarseReason())
+          << ", left out of nanoseconds per element: " << list(coarse) << '\n';
 }
 
 std::string MarkdownWriter::text(const std::string& value) {
@@ -99,10 +89,19 @@ std::string MarkdownWriter::ratio(const Summary& summary, const Summary::PairedR
    return result;
 }
 
-void MarkdownWriter::warnings(std::ostream& out, const std::vector<Context::Note>& notes) {
-   for (const Context::Note& note : notes)
-      if (!note.warning.empty())
-         out << "- **warning:** " << text(note.warning) << '\n';
+void MarkdownWriter::context(std::ostream& out, const std::vector<Summary::Field>& context,
+                             const std::vector<std::string>& noisy) {
+   const auto warning = [](const Summary::Field& field) {
+      return field.key.rfind("warning_", 0) == 0;
+   };
+   for (const Summary::Field& field : context)
+      if (!warning(field))
+         out << "- " << field.key << ": "
+             << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
+   for (const Summary::Field& field : context)
+      if (warning(field))
+         out << "- **warning:** " << text(field.value)
+             << (field.key == "warning_noisy" && !noisy.empty() ? ": " + list(noisy) : "") << '\n';
 }
 
 std::string MarkdownWriter::count(std::size_t n, const std::string& what) {

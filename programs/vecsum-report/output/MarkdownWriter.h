@@ -23,10 +23,9 @@ class MarkdownWriter {
 public:
    // The summary: what "dynamic vectors" and "overloaded ops." cost over
    // "pure c", cell by cell (median cycles per element of each style, the
-   // ratios with their intervals). `notes`: what the machine did while the
-   // runs were taken, where that is known.
-   static void summary(std::ostream& out, const Summary& summary,
-                       const std::vector<Context::Note>& notes = {});
+   // ratios with their intervals). What the machine did while the runs were
+   // taken is among the summary's context, with its warnings.
+   static void summary(std::ostream& out, const Summary& summary);
 
    // `value` for Markdown text and table cells: the characters that would
    // mark it up or end a cell escaped.
@@ -37,8 +36,11 @@ public:
    // fewer.
    static std::string interval(const Precision& precision, double ratio, double low, double high);
 
-   // The warnings of `notes`, one list item each.
-   static void warnings(std::ostream& out, const std::vector<Context::Note>& notes);
+   // The context as a list, its warnings (warning_KEY, the machine's among
+   // them) after the rest, each once, in bold; the cells `noisy` named with
+   // warning_noisy.
+   static void context(std::ostream& out, const std::vector<Summary::Field>& context,
+                       const std::vector<std::string>& noisy);
 
    static std::string count(std::size_t n, const std::string& what);
 

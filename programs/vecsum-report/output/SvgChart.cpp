@@ -12,8 +12,11 @@ void SvgChart::write(std::ostream& out, const Summary& summary) {
    text(out, width / 2, 52, "middle", "fill=\"#444444\"",
         summary.contextValue("processor") + " \xc2\xb7 " + summary.contextValue("compiler") + " " +
             summary.contextValue("flags"));
+   // The runs' --label first where they have one.
+   const std::string label = summary.contextValue("label");
    text(out, width / 2, 70, "middle", "fill=\"#444444\"",
-        summary.contextValue("runs") + " runs of " + summary.contextValue("repetitions") +
+        (label == "unknown" ? "" : label + " \xc2\xb7 ") + summary.contextValue("runs") +
+            " runs of " + summary.contextValue("repetitions") +
             " repetitions per measurement \xc2\xb7 time-stamp counter " + rate(summary) +
             " \xc2\xb7 taken " + summary.contextValue("taken"));
    costLegend(out, summary);

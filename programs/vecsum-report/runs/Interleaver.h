@@ -50,8 +50,10 @@ public:
       std::vector<Readings> existing; // the runs the file held before
    };
 
-   // How long a probe (PROGRAM --version) may take.
-   static constexpr double probeLimit = 10;
+   // How long a probe (PROGRAM --version) may take: a vecsum-report answers
+   // in milliseconds, and a program that answers nothing (vecsum-bench, which
+   // ignores its arguments and measures) is refused within half a second.
+   static constexpr double probeLimit = 0.5;
 
    Interleaver(const std::string& baseProgram, const std::string& newProgram, int runs,
                long repetitions, const std::string& saveBase, const std::string& saveNew,

@@ -2,12 +2,17 @@
 
 #include "library/containers/BlockEvaluator.h"
 #include "programs/vecsum-bench/Benchmark.h"
+#include "programs/vecsum-report/runs/ProcessTimer.h"
 
 namespace vecsum {
 
 bool measureRun(BenchmarkResults& results, long repetitions, bool (*goOn)()) {
-   Benchmark benchmark;
+   BasicBenchmark<ProcessTimer> benchmark;
    return benchmark.run(results, repetitions, goOn);
+}
+
+const char* cpuClock() {
+   return ProcessTimer::clockName;
 }
 
 int vectorBytes() {

@@ -1,5 +1,7 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
+#include <algorithm>
+
 #include "programs/common/Cell.h"
 
 namespace vecsum {
@@ -25,6 +27,13 @@ Summary::Summary(const std::vector<Readings>& runs, const std::string& date,
    for (const Ratio& ratio : costs)
       addPaired(runs, ratio);
    makeContext(runs, date);
+   whyCoarse =
+       std::all_of(runs.begin(), runs.end(), processClock)
+           ? "under 100 us of the process clock (CLOCK_PROCESS_CPUTIME_ID), where the timer's own "
+             "calls weigh half a percent and more"
+           : "under 100 us of getrusage's user time, 0 included: the kernel splits the process's "
+             "run time into user and system time by scheduler ticks, so that a short stretch can "
+             "read 0 or a share far off";
    checkRuns(runs);
    for (const Context::Note& note : notes)
       fields.push_back({note.key, note.value, Field::Text});

@@ -30,20 +30,26 @@ public:
    static constexpr double noisyPercent = 5;
    // The confidence of the intervals of the style ratios.
    static constexpr double confidence = 0.95;
-   // The CPU-time clock counts in microseconds (getrusage). A reading of
-   // fewer than `coarseTicks` of them is known to no better than 1%, and a
-   // reading of 0 not at all: such a cell's CPU figures are left out, and
-   // they do not count in the rate of the time-stamp counter.
-   static constexpr long double cpuTick = 1e-6L;
-   static constexpr long double coarseTicks = 100;
-   // Whether a reading of CPU time is fine enough to be counted: at least
-   // `coarseTicks` of the clock.
-   static bool fine(long double cpuSeconds) { return cpuSeconds >= coarseTicks * cpuTick; }
+   // The shortest CPU time that is counted: 100 us, on either clock of the
+   // readings. The user time of getrusage (vecsum-bench's, and vecsum-report's
+   // before it saved cpu_clock) counts microseconds, and is the process's run
+   // time split into user and system time by the scheduler ticks in which the
+   // process was found in each (4 ms at 250 Hz): a short stretch can read 0,
+   // or a share far off (tools/cpu-clocks found zeros up to 1.1 ms). The
+   // process clock (cpu_clock process) counts what ran, in nanoseconds; under
+   // 100 us the timer's own calls around the stretch weigh half a percent and
+   // more. A cell with a shorter reading has its CPU figures left out
+   // (cpu_coarse), and such readings do not count in the rate of the
+   // time-stamp counter.
+   static constexpr long double shortestCpuTime = 100e-6L;
+   static bool processClock(const Readings& run) { return run.cpuClock == "process"; }
+   // Whether a reading of CPU time is fine enough to be counted.
+   static bool fine(long double cpuSeconds) { return cpuSeconds >= shortestCpuTime; }
 
    struct Cell {
       Statistics cycles;      // cycles per element
       Statistics nanoseconds; // nanoseconds of CPU time per element
-      // Some reading of CPU time is below `coarseTicks` of the clock.
+      // Some reading of CPU time is too short to be counted (fine()).
       bool coarse = false;
 
       // The spread of cycles per element, percent of the median.
@@ -111,6 +117,10 @@ public:
 
    // What the summary found beside its figures.
    const Findings& findings() const { return found; }
+
+   // Why a cell's CPU times are too short (cpu_coarse), for the clock of
+   // these runs: getrusage's where any run read it.
+   const std::string& coarseReason() const { return whyCoarse; }
 
    std::size_t runCount() const { return runs; }
 
@@ -207,7 +217,7 @@ private:
    Precision precision;
    std::vector<Field> fields;
    Findings found;
-   std::string fewRuns, noisyCells;
+   std::string fewRuns, noisyCells, whyCoarse;
 };
 
 } // namespace vecsum

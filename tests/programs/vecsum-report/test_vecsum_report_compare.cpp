@@ -639,6 +639,14 @@ TEST(VecsumCompareProgram, MarkdownGivesTheAnswerFirstThenATableOfTheCells) {
    ASSERT_EQ(few.status, 0) << few.err;
    EXPECT_EQ(few.out.rfind("0 of 36 cells slower, geometric mean ", 0), 0u) << few.out;
    EXPECT_NE(few.out.find("\n- **warning:** unsure: 37 rows"), std::string::npos) << few.out;
+   // Each warning once, in bold, and not again as a line of the context.
+   EXPECT_EQ(Samples::occurrences(few.out, "a cell needs at least 4 runs a side for a verdict"), 1u)
+       << few.out;
+   EXPECT_NE(few.out.find("\n- **warning:** BASE has 2 runs and NEW 2: a cell needs at least 4 "
+                          "runs a side for a verdict\n"),
+             std::string::npos)
+       << few.out;
+   EXPECT_EQ(few.out.find("warning_"), std::string::npos) << few.out;
 
    const ProgramRun both({VECSUM_REPORT, "compare", "--markdown", "--json", "base.txt", "new.txt"},
                          "", scratch.path());
@@ -1027,6 +1035,14 @@ TEST(VecsumCompareProgram, WrongCommandLinesAreNamedInOneLine) {
         "--run 3 is too few: a verdict needs at least 4 runs a side at --alpha 0.05"},
        {{"--run", "4", "--alpha", "0.01", "--base", "x", "--new", "y"},
         "--run 4 is too few: a verdict needs at least 5 runs a side at --alpha 0.01"},
+       // Fewer than the gate's bounds need, likewise: the gate could only
+       // end in "could not judge" after all the runs.
+       {{"--run", "5", "--fail-slower", "5", "--base", "x", "--new", "y"},
+        "--run 5 is too few for --fail-slower: the gate needs at least 6 runs a side at --alpha "
+        "0.05 (its bounds are at confidence 1 - alpha / 37)"},
+       {{"--run", "7", "--fail-slower", "0", "--alpha", "0.01", "--base", "x", "--new", "y"},
+        "--run 7 is too few for --fail-slower: the gate needs at least 8 runs a side at --alpha "
+        "0.01 (its bounds are at confidence 1 - alpha / 37)"},
        {{"--force", "base.txt", "base.txt"}, "--force goes with --run"},
        {{"--time-limit", "5", "base.txt", "base.txt"}, "--time-limit goes with --run"},
    };
@@ -1225,3 +1241,42 @@ TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {
 }
 
 } // namespace
+
+// The charts name runs by their labels: the compare chart its sides (by
+// their inputs where the runs have none), the summary chart its runs.
+TEST(VecsumCompareProgram, TheChartsNameTheRunsByTheirLabels) {
+   ScratchDirectory scratch;
+   Draws draws(23);
+   std::vector<Readings> before = draws.runs(6, 0.02), after = draws.runs(6, 0.02);
+   for (Readings& run : before)
+      run.label = "before the change";
+   for (Readings& run : after)
+      run.label = "after";
+   save(scratch, "before.txt", before);
+   save(scratch, "after.txt", after);
+   save(scratch, "plain.txt", draws.runs(6, 0.02));
+   const struct {
+      const char* base;
+      const char* fresh;
+      const char* baseName;
+      const char* freshName;
+   } cases[] = {{"before.txt", "after.txt", "BASE before the change", "NEW after"},
+                {"plain.txt", "after.txt", "BASE plain.txt", "NEW after"}};
+   for (const auto& c : cases) {
+      const ProgramRun chart({VECSUM_REPORT, "compare", "--svg", "chart.svg", c.base, c.fresh}, "",
+                             scratch.path());
+      ASSERT_EQ(chart.status, 0) << chart.err;
+      const std::string svg = scratch.read("chart.svg");
+      EXPECT_NE(svg.find(std::string(">") + c.baseName + "<"), std::string::npos) << c.baseName;
+      EXPECT_NE(svg.find(std::string(">") + c.freshName + "<"), std::string::npos) << c.freshName;
+   }
+   const ProgramRun summary({VECSUM_REPORT, "--svg", "summary.svg", "before.txt"}, "",
+                            scratch.path());
+   ASSERT_EQ(summary.status, 0) << summary.err;
+   EXPECT_NE(scratch.read("summary.svg").find(">before the change \xc2\xb7 6 runs of "),
+             std::string::npos);
+   const ProgramRun unlabelled({VECSUM_REPORT, "--svg", "plain.svg", "plain.txt"}, "",
+                               scratch.path());
+   ASSERT_EQ(unlabelled.status, 0) << unlabelled.err;
+   EXPECT_NE(scratch.read("plain.svg").find(">6 runs of "), std::string::npos);
+}

@@ -15,11 +15,15 @@
 #include <vector>
 
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/GbenchJsonWriter.h"
+#include "tests/programs/vecsum-report/Draws.h"
 #include "tests/programs/vecsum-report/Samples.h"
 #include "tests/support/Json.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace {
 
@@ -247,6 +251,165 @@ TEST(VecsumReportGbench, SavedRunsAreBenchmarksWithTheirOwnContext) {
                }
             }
    }
+}
+
+// The U test of Google Benchmark's compare.py, as it runs it on two files:
+// per benchmark name, over the repetitions of one measure (real_time or
+// cpu_time), SciPy's two-sided Mann-Whitney U with its normal approximation
+// (what it uses for more than 8 values a side), tie correction and
+// continuity correction. Returns U (the pairs in which `fresh` is the
+// larger, ties counting a half) and p.
+struct UTest {
+   double u = 0, p = 1;
+};
+
+UTest scipyUTest(const std::vector<double>& base, const std::vector<double>& fresh) {
+   UTest result;
+   for (const double a : base)
+      for (const double b : fresh)
+         result.u += b > a ? 1 : b == a ? 0.5 : 0;
+   std::vector<double> all = base;
+   all.insert(all.end(), fresh.begin(), fresh.end());
+   std::sort(all.begin(), all.end());
+   double ties = 0;
+   for (std::size_t i = 0; i < all.size();) {
+      std::size_t j = i;
+      while (j < all.size() && all[j] == all[i])
+         ++j;
+      const double t = static_cast<double>(j - i);
+      ties += t * t * t - t;
+      i = j;
+   }
+   const double n1 = static_cast<double>(base.size()), n2 = static_cast<double>(fresh.size());
+   const double n = n1 + n2;
+   const double mu = n1 * n2 / 2;
+   const double sigma = std::sqrt(n1 * n2 / 12 * ((n + 1) - ties / (n * (n - 1))));
+   const double z = (std::max(result.u, n1 * n2 - result.u) - mu - 0.5) / sigma;
+   result.p = std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+   return result;
+}
+
+// The measure `key` of the repetitions of benchmark `name`.
+std::vector<double> repetitionsOf(const Json& document, const std::string& name, const char* key) {
+   std::vector<double> values;
+   for (const Json& entry : document["benchmarks"].items)
+      if (entry["run_type"].string == "iteration" && entry["name"].string == name)
+         values.push_back(entry[key].number);
+   return values;
+}
+
+// Two files of one machine, as compare.py reads them: their real_time ranks
+// the runs as their cycles per element do, so that its U test gives, cell for
+// cell, what it gives on the cycles themselves, and the p-values of
+// vecsum-report compare where computed as compare computes them. The two
+// files' CPU times imply rates that differ in the third digit (2.599 and
+// 2.6 GHz in the case that showed it), as a different share of other work
+// makes them: at such a rate each, the runs of one side would move against
+// the other's. And no cpu_time is 0, not even of a CPU time that read 0.
+TEST(VecsumReportGbench, TwoFilesOfOneMachineRankTheirRunsAsCompareDoes) {
+   ScratchDirectory scratch;
+   Draws draws(41);
+   // 100000 repetitions: every CPU time is a millisecond or more, fine to
+   // read, but the one that read 0.
+   std::vector<Readings> sides[2] = {draws.runs(10, 0.004, -1, -1, -1, 1, false, 100000),
+                                     draws.runs(10, 0.004, 1, PureC, 2, 1.01, false, 100000)};
+   for (int side = 0; side < 2; ++side)
+      for (std::size_t r = 0; r < sides[side].size(); ++r) {
+         Readings& run = sides[side][r];
+         run.tscMhz = 1000;
+         run.cpuClock = "process";
+         run.taken = "2024-01-02T03:0" + std::to_string(side * 5 + r / 5) + ":0" +
+                     std::to_string(r % 5) + "Z";
+         for (auto& perSum : run.results.cpuTime)
+            for (auto& perStyle : perSum)
+               for (long double& seconds : perStyle)
+                  seconds *= side == 0 ? 1 : 1.003;
+      }
+   // A CPU time that read 0, as getrusage gives for a short stretch.
+   sides[0][2].results.cpuTime[TwoVectors][PureC][0] = 0;
+   const char* const names[2] = {"base.txt", "new.txt"};
+   Json documents[2];
+   for (int side = 0; side < 2; ++side) {
+      std::ostringstream saved;
+      SavedReadings::write(saved, sides[side]);
+      scratch.write(names[side], saved.str());
+      const ProgramRun run({VECSUM_REPORT, "--gbench-json", names[side]}, "", scratch.path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      documents[side] = Json::parse(run.out);
+      EXPECT_EQ(documents[side]["context"]["mhz_per_cpu"].number, 1000) << names[side];
+      // Every time is above 0: of the repetitions, their means and medians
+      // (a deviation of these fixed CPU times is 0, and is no time).
+      for (const Json& entry : documents[side]["benchmarks"].items)
+         if (entry["run_type"].string == "iteration" || entry["aggregate_name"].string == "mean" ||
+             entry["aggregate_name"].string == "median") {
+            EXPECT_GT(entry["cpu_time"].number, 0) << names[side] << ' ' << entry["name"].string;
+         }
+   }
+   const ProgramRun compared({VECSUM_REPORT, "compare", "--json", names[0], names[1]}, "",
+                             scratch.path());
+   ASSERT_EQ(compared.status, 0) << compared.err;
+   const Json comparison = Json::parse(compared.out);
+
+   int significant = 0;
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int style = 0; style < Layout::styleCount; ++style)
+         for (int size = 0; size < Layout::sizeCount; ++size) {
+            const std::string name = GbenchJsonWriter::benchmarkName(sum, style, size);
+            const std::size_t cell = (sum * Layout::styleCount + style) * Layout::sizeCount + size;
+            std::vector<double> cycles[2], logs[2];
+            for (int side = 0; side < 2; ++side)
+               for (const Readings& run : sides[side]) {
+                  const double perElement = static_cast<double>(
+                      run.results.cycles[sum][style][size] / run.repetitions / Layout::size(size));
+                  cycles[side].push_back(perElement);
+                  logs[side].push_back(std::log(perElement));
+               }
+            const UTest onCycles = scipyUTest(cycles[0], cycles[1]);
+            const std::vector<double> real[2] = {repetitionsOf(documents[0], name, "real_time"),
+                                                 repetitionsOf(documents[1], name, "real_time")};
+            ASSERT_EQ(real[0].size(), 10u) << name;
+            ASSERT_EQ(real[1].size(), 10u) << name;
+            const UTest onReal = scipyUTest(real[0], real[1]);
+            EXPECT_EQ(onReal.u, onCycles.u) << name << ": compare.py's real_time U";
+            EXPECT_EQ(onReal.p, onCycles.p) << name;
+
+            // vecsum-report compare's own p-value, recomputed from real_time
+            // as compare computes it from the cycles, is the same; and so is
+            // the test's answer at its alpha.
+            std::vector<double> realLogs[2];
+            for (int side = 0; side < 2; ++side)
+               for (const double value : real[side])
+                  realLogs[side].push_back(std::log(value));
+            const double p = MannWhitney(realLogs[0], realLogs[1], 0.05).p();
+            const double reported = comparison["cells"][cell]["p_value"].number;
+            EXPECT_NEAR(p, reported, 5e-6 * reported) << name;
+            EXPECT_NEAR(MannWhitney(logs[0], logs[1], 0.05).p(), reported, 5e-6 * reported) << name;
+            significant += p <= 0.05 ? 1 : 0;
+
+            // cpu_time: the CPU time, or where some run's is too short to
+            // read, the counter's time, said so by a counter.
+            const bool coarse = sum == TwoVectors && style == PureC && size == 0;
+            const std::vector<double> cpu = repetitionsOf(documents[0], name, "cpu_time");
+            for (std::size_t r = 0; r < cpu.size(); ++r)
+               if (coarse) {
+                  EXPECT_EQ(cpu[r], real[0][r]) << name;
+               } else {
+                  EXPECT_NE(cpu[r], real[0][r]) << name;
+               }
+            for (const Json& entry : documents[0]["benchmarks"].items)
+               if (entry["run_name"].string == name) {
+                  const std::vector<std::string> keys = entry.keys();
+                  const bool flagged =
+                      std::count(keys.begin(), keys.end(), "cpu_time_from_cycles") != 0;
+                  EXPECT_EQ(flagged, coarse) << name;
+                  if (flagged) {
+                     EXPECT_EQ(entry["cpu_time_from_cycles"].number, 1) << name;
+                  }
+               }
+         }
+   // The one slower cell, at least, tells apart; the rest are alike.
+   EXPECT_GE(significant, 1);
+   EXPECT_LE(significant, 6);
 }
 
 } // namespace

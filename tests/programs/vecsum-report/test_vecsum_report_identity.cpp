@@ -39,6 +39,8 @@ Readings named(Draws& draws, const std::string& label) {
    run.binarySize = 461728;
    run.checksum = "fnv1a64:d54f3a1e207dab08";
    run.source = "v0.1-12-g1b46660-dirty";
+   run.cpuClock = "process";
+   run.tscMhz = 2596;
    return run;
 }
 
@@ -46,14 +48,14 @@ TEST(VecsumReportIdentity, TheNewContextLinesReadBackAndOldFilesStillLoad) {
    Draws draws(5);
    const std::vector<Readings> runs = {named(draws, "before the change"), named(draws, "after")};
    const std::string text = saved(runs);
-   // One block per label, each with the six lines after "taken".
+   // One block per label, each with the eight lines after "taken".
    const std::vector<std::string> lines = Samples::lines(text);
-   const std::vector<std::string> head(lines.begin() + 5, lines.begin() + 11);
-   EXPECT_EQ(head, (std::vector<std::string>{"label\tbefore the change", "host\tbench-3",
-                                             "binary\t/home/me/build/bin/vecsum-report",
-                                             "binary_size\t461728",
-                                             "binary_checksum\tfnv1a64:d54f3a1e207dab08",
-                                             "source\tv0.1-12-g1b46660-dirty"}));
+   const std::vector<std::string> head(lines.begin() + 5, lines.begin() + 13);
+   EXPECT_EQ(head, (std::vector<std::string>{
+                       "label\tbefore the change", "host\tbench-3",
+                       "binary\t/home/me/build/bin/vecsum-report", "binary_size\t461728",
+                       "binary_checksum\tfnv1a64:d54f3a1e207dab08",
+                       "source\tv0.1-12-g1b46660-dirty", "cpu_clock\tprocess", "tsc_mhz\t2596"}));
    EXPECT_EQ(Samples::occurrences(text, SavedReadings::magic), 2u);
    const std::vector<Readings> read = Samples::readBack(text);
    ASSERT_EQ(read.size(), 2u);
@@ -77,6 +79,17 @@ TEST(VecsumReportIdentity, TheNewContextLinesReadBackAndOldFilesStillLoad) {
    std::string unknown = text;
    unknown.replace(unknown.find("label\tbefore the change"), 23, "label\tunknown");
    EXPECT_EQ(Samples::readBack(unknown).front().label, "");
+
+   // Runs alike but for their counter's rate go into blocks of their own,
+   // each with its rate.
+   std::vector<Readings> rates = {named(draws, "x"), named(draws, "x")};
+   rates[1].tscMhz = 2597;
+   const std::string twoRates = saved(rates);
+   EXPECT_EQ(Samples::occurrences(twoRates, SavedReadings::magic), 2u);
+   const std::vector<Readings> reread = Samples::readBack(twoRates);
+   ASSERT_EQ(reread.size(), 2u);
+   EXPECT_EQ(reread[0].tscMhz, 2596);
+   EXPECT_EQ(reread[1].tscMhz, 2597);
 }
 
 TEST(VecsumReportIdentity, SavedFilesOfTheDocumentationLoad) {
@@ -121,6 +134,14 @@ TEST(VecsumReportIdentity, WrongContextLinesAreNamedWithTheirLine) {
         "expected a line \"binary_checksum\\t\" and fnv1a64: and 16 hexadecimal digits, found "
         "\"binary_checksum\\tfnv1a64:D54F3A1E207DAB08\""},
        {"an empty host", "host\t", "expected a line \"host\\t\" and its value, found \"host\\t\""},
+       {"a clock of another name", "cpu_clock\tuser",
+        "expected a line \"cpu_clock\\t\" and the clock \"process\", found "
+        "\"cpu_clock\\tuser\""},
+       {"a counter rate of 0", "tsc_mhz\t0",
+        "expected a line \"tsc_mhz\\t\" and a whole number from 1 up, found \"tsc_mhz\\t0\""},
+       {"a counter rate in GHz", "tsc_mhz\t2.6",
+        "expected a line \"tsc_mhz\\t\" and a whole number from 1 up, found "
+        "\"tsc_mhz\\t2.6\""},
        {"an unknown key", "colour\tblue",
         "expected a line \"repetitions\\t\" and a whole number from 1 up, found "
         "\"colour\\tblue\""},

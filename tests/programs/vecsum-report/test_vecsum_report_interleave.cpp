@@ -513,8 +513,11 @@ TEST(VecsumInterleave, AProgramThatIsNotAVecsumReportIsRefusedBeforeAnyRun) {
    const std::string other = scratch.write("other", "#!/bin/sh\necho \"other 2.0\"\n");
    const std::string mute = scratch.write("mute", "#!/bin/sh\nexit 0\n");
    const std::string text = scratch.write("text", "not a program\n");
+   // Ignores its arguments and measures for a long time, as vecsum-bench does.
+   const std::string bench = scratch.write("bench", "#!/bin/sh\nexec sleep 60\n");
    chmod(other.c_str(), 0755);
    chmod(mute.c_str(), 0755);
+   chmod(bench.c_str(), 0755);
    const struct {
       const char* program;
       int status;
@@ -529,6 +532,9 @@ TEST(VecsumInterleave, AProgramThatIsNotAVecsumReportIsRefusedBeforeAnyRun) {
        {"./text", 2,
         "cannot run the base program ./text: it cannot be started: Permission denied; no run "
         "taken"},
+       {"./bench", 2,
+        "the base program ./bench is not a vecsum-report and would write no readings: ./bench "
+        "--version gave no answer within 0.5 s; no run taken"},
    };
    for (const auto& c : cases) {
       const ProgramRun run({VECSUM_REPORT, "compare", "--run", "4", "--base", c.program, "--new",

@@ -232,22 +232,35 @@ TEST(VecsumReportOutput, RunsTakenHereAreSavedAndReportedAgain) {
    }
 
    // A block of one run for each run, as it finished. After `taken` the
-   // host and the program file, and the source version where the build
-   // came from a git checkout.
+   // host and the program file, the source version where the build came
+   // from a git checkout, the CPU-time clock, and the counter's rate once a
+   // millisecond has passed. Every CPU time is above 0, however short.
    const std::vector<std::string> saved = Samples::lines(scratch.read("runs.txt"));
-   ASSERT_GE(saved.size(), 10u);
-   const bool source = saved[9].rfind("source\t", 0) == 0;
-   const std::size_t head = 8 + 4 + (source ? 1 : 0);
-   ASSERT_EQ(saved.size(), 2 * (head + 36 + 1u));
-   for (const std::size_t block : {std::size_t{0}, head + 36 + 1}) {
+   std::size_t block = 0;
+   for (int run = 0; run < 2; ++run) {
+      ASSERT_GE(saved.size(), block + 12) << "block " << run;
       EXPECT_EQ(saved[block], "vecsum-report readings 1");
       const char* const keys[] = {"host\t", "binary\t/", "binary_size\t", "binary_checksum\t"};
       for (int i = 0; i < 4; ++i)
          EXPECT_EQ(saved[block + 5 + i].rfind(keys[i], 0), 0u) << saved[block + 5 + i];
-      EXPECT_EQ(saved[block + head - 3], "repetitions\t100");
-      EXPECT_EQ(saved[block + head - 2], "runs\t1");
-      EXPECT_EQ(saved[block + head].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+      std::size_t at = block + 9;
+      at += saved[at].rfind("source\t", 0) == 0 ? 1 : 0;
+      EXPECT_EQ(saved[at++], "cpu_clock\tprocess");
+      if (saved[at].rfind("tsc_mhz\t", 0) == 0) {
+         long mhz = 0;
+         EXPECT_TRUE(Format::readCount(saved[at].substr(8), 100000, mhz)) << saved[at];
+         ++at;
+      }
+      EXPECT_EQ(saved[at], "repetitions\t100");
+      EXPECT_EQ(saved[at + 1], "runs\t1");
+      ASSERT_GE(saved.size(), at + 3 + 36 + 1);
+      EXPECT_EQ(saved[at + 3].rfind("1\t2\tdynamic vectors\t10\t", 0), 0u);
+      for (std::size_t line = at + 3; line < at + 3 + 36; ++line)
+         EXPECT_GT(std::stold(saved[line].substr(saved[line].rfind('\t') + 1)), 0) << saved[line];
+      EXPECT_EQ(saved[at + 3 + 36], "end");
+      block = at + 3 + 36 + 1;
    }
+   EXPECT_EQ(saved.size(), block);
 
    // The same figures from the saved readings as from the runs themselves.
    const ProgramRun again({VECSUM_REPORT, "--json", "runs.txt"}, "", scratch.path());
@@ -352,8 +365,9 @@ TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
    ASSERT_EQ(markdown.status, 0) << markdown.err;
    EXPECT_NE(markdown.out.find("\n- tsc_ghz: unknown\n"), std::string::npos) << markdown.out;
 
-   // Google Benchmark's format: no rate in the context, and real time the
-   // CPU time, as the context says.
+   // Google Benchmark's format: no rate in the context, real time the
+   // cycles at an assumed rate, as the context says, and the CPU time, too
+   // coarse in every cell, the same.
    const ProgramRun gbench({VECSUM_REPORT, "--gbench-json"}, saved.str());
    ASSERT_EQ(gbench.status, 0) << gbench.err;
    const Json document = Json::parse(gbench.out);
@@ -361,9 +375,13 @@ TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
    EXPECT_EQ(std::count(keys.begin(), keys.end(), "mhz_per_cpu"), 0);
    EXPECT_EQ(document["context"]["tsc_ghz"].string, "unknown");
    EXPECT_EQ(document["context"]["real_time"].string,
-             "CPU time: the rate of the time-stamp counter is not known");
-   for (const Json& entry : document["benchmarks"].items)
+             "time-stamp-counter cycles at an assumed 1000 MHz: the readings tell no rate");
+   for (const Json& entry : document["benchmarks"].items) {
       EXPECT_EQ(entry["real_time"].number, entry["cpu_time"].number) << entry["name"].string;
+      if (entry["run_type"].string == "iteration") {
+         EXPECT_EQ(entry["real_time"].number, 5000) << entry["name"].string;
+      }
+   }
 
    // The chart says the rate is not known, not "unknown GHz".
    const Summary summary(runs, "2024-05-06T07:08:09Z");
@@ -384,7 +402,9 @@ TEST(VecsumReportOutput, ACounterRateThatNoReadingGivesIsUnknownInEveryOutput) {
    ASSERT_EQ(rated.status, 0) << rated.err;
    const Json withRate = Json::parse(rated.out);
    EXPECT_EQ(withRate["context"]["mhz_per_cpu"].number, 3000);
-   EXPECT_EQ(withRate["context"]["real_time"].string, "time-stamp-counter cycles at 3 GHz");
+   EXPECT_EQ(withRate["context"]["real_time"].string,
+             "time-stamp-counter cycles at 3000 MHz, the rate the readings' CPU times imply "
+             "(tsc_ghz 3) to two significant digits: the readings hold no measured rate");
    std::ostringstream ratedChart;
    SvgChart::write(ratedChart, Summary(runs, ""));
    EXPECT_NE(ratedChart.str().find("time-stamp counter 3 GHz \xc2\xb7 taken"), std::string::npos);
@@ -439,14 +459,34 @@ TEST(VecsumReportOutput, MarkdownGivesTheCostOfEachStyleFirstThenATableOfTheCell
    EXPECT_EQ(Samples::lines(warned.out)[0],
              "dynamic vectors take 0.333 times the cycles of pure c, overloaded ops. 0.667 times "
              "(over all 12 cells, 2 runs)");
-   EXPECT_NE(warned.out.find("\n- **warning:** 2 runs give no 95% interval; 6 are needed\n"),
+   EXPECT_NE(warned.out.find("\n- **warning:** 2 runs: the style ratios have an interval from 6 "
+                             "runs on\n"),
              std::string::npos)
        << warned.out;
-   EXPECT_NE(warned.out.find("\n- **warning:** 1 cell with CPU times under 100 ticks of the "
-                             "clock (1 microsecond), too short for nanoseconds per element: 10 "
-                             "vectors, overloaded ops., 2000\n"),
+   EXPECT_NE(warned.out.find("\n- **warning:** 1 cell with CPU times under 100 us of getrusage's "
+                             "user time, 0 included: the kernel splits the process's run time "
+                             "into user and system time by scheduler ticks, so that a short "
+                             "stretch can read 0 or a share far off, left out of nanoseconds per "
+                             "element: 10 vectors, overloaded ops., 2000\n"),
              std::string::npos)
        << warned.out;
+   // Each warning once: not also as a line of the context.
+   EXPECT_EQ(warned.out.find("warning_"), std::string::npos) << warned.out;
+   EXPECT_EQ(Samples::occurrences(warned.out, "the style ratios have an interval"), 1u);
+   // Of the process clock, the reason is its own.
+   for (Readings& run : runs)
+      run.cpuClock = "process";
+   std::ostringstream process;
+   SavedReadings::write(process, runs);
+   const ProgramRun processWarned({VECSUM_REPORT, "--markdown"}, process.str());
+   ASSERT_EQ(processWarned.status, 0) << processWarned.err;
+   EXPECT_NE(
+       processWarned.out.find("\n- **warning:** 1 cell with CPU times under 100 us of the "
+                              "process clock (CLOCK\\_PROCESS\\_CPUTIME\\_ID), where the timer's "
+                              "own calls weigh half a percent and more, left out of "
+                              "nanoseconds per element: 10 vectors, overloaded ops., 2000\n"),
+       std::string::npos)
+       << processWarned.out;
 
    // One output at a time.
    const ProgramRun both({VECSUM_REPORT, "--markdown", "--gbench-json"}, two.str());

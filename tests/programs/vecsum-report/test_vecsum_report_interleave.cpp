@@ -393,6 +393,14 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
    };
    // Every script notes the pids of what it starts in NAME.pids; each must
    // be gone when the comparison ends.
+   const std::string sleeping = "while [ -e /proc/$p ] && [ \"$(cat /proc/$p/comm 2>/dev/null)\" "
+                                "!= sleep ]; do sleep 0.01; done";
+   const std::string leaves =
+       "cat leaves-run.txt >&3\n(sleep 1000 & p=$!; echo $p >> leaves.pids\n" + sleeping +
+       ")\nexit 0";
+   const std::string escapes = "cat escapes-run.txt >&3\nsetsid sleep 1000 & p=$!; echo $p >> "
+                               "escapes.pids\n" +
+                               sleeping + "\nexit 0";
    const Case cases[] = {
        {"closes", "echo $$ >> closes.pids\nexec 3>&-\nsleep 1000 & echo $! >> closes.pids\nwait",
         "0.5",
@@ -413,13 +421,13 @@ TEST(VecsumInterleave, ChildrenThatHangAreEndedWithTheirWholeGroup) {
         "0.5 s (--time-limit); it was ended; kept: 1 base run in b.txt, 0 new runs",
         1},
        // Exits with its readings but leaves a grandchild that holds fd 3:
-       // the readings count, the grandchild is ended.
-       {"leaves", "cat leaves-run.txt >&3\n(sleep 1000 & echo $! >> leaves.pids)\nexit 0", "1000",
-        "", 0},
+       // the readings count, the grandchild is ended. (This child and the
+       // next exit only once the grandchild runs sleep itself: one found
+       // before its exec is named after the shell or after setsid.)
+       {"leaves", leaves.c_str(), "1000", "", 0},
        // The same, but the grandchild leaves the child's process group and
        // session (setsid), out of reach of a signal to the group.
-       {"escapes", "cat escapes-run.txt >&3\nsetsid sleep 1000 & echo $! >> escapes.pids\nexit 0",
-        "1000", "", 0},
+       {"escapes", escapes.c_str(), "1000", "", 0},
    };
    for (const Case& c : cases) {
       ScratchDirectory scratch;

@@ -14,8 +14,17 @@
 template <typename Left, typename Right>
 class VectorAddition : public ZKR::Containers::BinaryNode<ZKR::Containers::Plus, Left, Right> {
 public:
+   using Node = ZKR::Containers::BinaryNode<ZKR::Containers::Plus, Left, Right>;
+
    ZKR_ALWAYS_INLINE VectorAddition(const Left& left, const Right& right)
-       : ZKR::Containers::BinaryNode<ZKR::Containers::Plus, Left, Right>(left, right) {}
+       : Node(left, right) {}
+
+   // The node's own copy, always inlined: the implicit one of a derived
+   // class is an ordinary inline function, which -fno-inline-functions
+   // (clang++) leaves as one call per node and repetition.
+   ZKR_ALWAYS_INLINE VectorAddition(const VectorAddition& other)
+       : Node(other) {}
+   VectorAddition& operator=(const VectorAddition&) = default;
 };
 
 namespace ZKR {

@@ -23,7 +23,7 @@ constexpr std::size_t ReductionPartials = 64 / sizeof(Value) > 32 ? 64 / sizeof(
 // Adding it changes no value, -0 and NaN included: what fills the lanes past
 // the last element of a partial vector.
 template <typename Value>
-constexpr Value additiveIdentity() {
+ZKR_ALWAYS_INLINE constexpr Value additiveIdentity() {
    if constexpr (std::is_floating_point_v<Value>)
       return -Value(0);
    else

@@ -229,6 +229,46 @@ TEST(Operations, ScalarsTakeTheValueTypeOfTheExpression) {
        std::is_same_v<decltype(-vx), ZKR::Containers::UnaryNode<ZKR::Containers::Negate, View>>);
 }
 
+// ------------------------------------------------ an operation of one's own ---
+
+// The README's recipe, as it stands there: a functor and an operator. The
+// evaluator knows nothing of it; it must run it in vectors, with the bits of
+// its element loop, scalars and reductions included.
+struct SquaredDifference {
+   template <typename Left, typename Right>
+   static auto apply(const Left& left, const Right& right) {
+      return (left - right) * (left - right);
+   }
+};
+
+template <typename Left, typename Right,
+          typename = std::enable_if_t<ZKR::Containers::areOperands<Left, Right>>>
+auto squaredDifference(const Left& left, const Right& right) {
+   return ZKR::Containers::combine<SquaredDifference>(left, right);
+}
+
+TEST(Operations, AnOperationOfOnesOwnTakesTheBlockedPath) {
+   for (const int size : {1, 3, Step - 1, Step + 5, 515}) {
+      const int offsets[4] = {1, 0, 3, 2};
+      Operands o(size, offsets, 77u + size);
+      const View a = o.view(0), b = o.view(1);
+      View destination = o.view(3);
+      ASSERT_TRUE(destination.takesBlockedPath(squaredDifference(a, 1.0) + b));
+      destination.evaluateFor(squaredDifference(a, 1.0) + b);
+      double p[32] = {};
+      for (int i = 0; i < size; ++i) {
+         const double d = a[i] - 1.0;
+         ASSERT_TRUE(sameBits(o.start[3][i], d * d + b[i])) << "size " << size << ", " << i;
+         const double e = a[i] - b[i];
+         p[i % 32] += e * e;
+      }
+      for (int h = 16; h >= 1; h /= 2)
+         for (int j = 0; j < h; ++j)
+            p[j] += p[j + h];
+      EXPECT_TRUE(sameBits(sum(squaredDifference(a, b)), p[0])) << "size " << size;
+   }
+}
+
 // The operations of other value types, whose blocks are vectors of other
 // lanes: floats (eight or sixteen to a vector) and integers.
 template <typename Value>

@@ -7,6 +7,10 @@
 #include "library/containers/ExpressionNode.h"
 #include "library/containers/Reduction.h"
 
+#if defined(__AVX512F__)
+#include <immintrin.h>
+#endif
+
 namespace ZKR {
 namespace Containers {
 
@@ -27,6 +31,19 @@ constexpr int BlockVectorBytes = 16;
 #endif
 static_assert(BlockVectorBytes == 16 || BlockVectorBytes == 32 || BlockVectorBytes == 64,
               "ZKR_VECTOR_BYTES must be 16, 32 or 64");
+
+// Where operands that are all vector-aligned take a loop of their own, with
+// aligned loads and stores: x86-64 without AVX, whose SSE instructions take
+// an operand from memory only if it is aligned. Otherwise every unaligned
+// load is an instruction of its own and needs a register: a sum of 2 vectors
+// ran 1.1 times as long as Eigen's at 100 elements, and the 16 vectors of
+// partials of a reduction no longer fit the 16 registers with it (one went
+// to the stack; 85-88% of a kernel of 8 at 515 elements). 0 elsewhere.
+#if defined(__SSE2__) && !defined(__AVX__)
+constexpr std::size_t BlockAlignedLoads = BlockVectorBytes == 16 ? 16 : 0;
+#else
+constexpr std::size_t BlockAlignedLoads = 0;
+#endif
 
 // The blocked evaluation of an expression over views of type View (a
 // VectorView): the one hot loop of the expression templates.
@@ -49,9 +66,14 @@ static_assert(BlockVectorBytes == 16 || BlockVectorBytes == 32 || BlockVectorByt
 // neither adds tests of its own for overlapping pointers (the caller has made
 // the one test that matters, see VectorView::evaluateFor).
 //
+// Aligned, when not 0, is what the caller has checked: every view of the
+// expression (and the destination) starts on a multiple of that many bytes,
+// so that the loads and stores of whole vectors may be aligned ones (see
+// alignedTo).
+//
 // Only for GCC-compatible compilers; VectorView falls back to an element loop
 // elsewhere.
-template <typename View, typename Expression>
+template <typename View, typename Expression, std::size_t Aligned = 0>
 class BlockEvaluator {
    using Value = typename View::ValueType;
 
@@ -116,6 +138,16 @@ public:
    // Element i of the expression.
    __attribute__((always_inline)) Value element(std::size_t i) const { return operands.element(i); }
 
+   // One vector of elements from i on, those under the mask (see putMasked).
+   __attribute__((always_inline)) typename Vector<Width>::Type loadMasked(std::size_t i,
+                                                                          unsigned mask) const {
+      return operands.loadMasked(i, mask);
+   }
+
+   // The addresses of all views, or'ed together: their common alignment is
+   // that of the result (see Aligned).
+   __attribute__((always_inline)) std::size_t addresses() const { return operands.address(); }
+
    // Whether every view of `expression` has at least n elements.
    static bool covers(const Expression& expression, std::size_t n) {
       return Operands<Expression>::covers(expression, n);
@@ -165,8 +197,16 @@ public:
          }
       }
       // The n % Step elements left: straight-line code, one test for each bit
-      // of the count, blocks of half a step, a quarter, ..., one element.
-      rest<Step / 2>(out, i, n - i);
+      // of the count, blocks of half a step, a quarter, ..., one element;
+      // with AVX-512, the whole vectors so and then one masked vector.
+      if constexpr (masked) {
+         rest<Step / 2, Width>(out, i, n - i);
+         const std::size_t last = (n - i) % Width;
+         if (last != 0)
+            putMasked(out, n - last, last);
+      } else {
+         rest<Step / 2>(out, i, n - i);
+      }
    }
 
    // The same, one element after the other, for a destination that overlaps
@@ -217,8 +257,79 @@ public:
    }
 
 private:
+   // One vector of elements.
+   using Lanes = typename Vector<Width>::Type;
+
+   // Whether the remainder ends with one masked vector: AVX-512 at its full
+   // width, for doubles and floats. (Not for integers: a division would
+   // divide by the zeros of the lanes outside.) One vector in place of one
+   // block per bit of the count: clang++'s 2-vector sums of 10 elements ran
+   // 1.3 times as long as a kernel whose tail is one masked vector.
+#if defined(__AVX512F__)
+   static constexpr bool masked = VectorBytes == 64 && std::is_floating_point_v<Value> &&
+                                  (sizeof(Value) == 8 || sizeof(Value) == 4);
+   using Mask = unsigned;
+   static Mask maskOf(std::size_t count) {
+      return (Mask(1) << count) - 1;
+   }
+
+   // The masked loads and stores of one vector of Value, and the choice of
+   // lanes under a mask.
+   struct Masked {
+      template <typename Native>
+      __attribute__((always_inline)) static Lanes lanesOf(const Native& native) {
+         Lanes lanes;
+         __builtin_memcpy(&lanes, &native, sizeof lanes);
+         return lanes;
+      }
+      __attribute__((always_inline)) static Lanes load(const Value* p, Mask mask) {
+         if constexpr (sizeof(Value) == 8)
+            return lanesOf(_mm512_maskz_loadu_pd(static_cast<__mmask8>(mask), p));
+         else
+            return lanesOf(_mm512_maskz_loadu_ps(static_cast<__mmask16>(mask), p));
+      }
+      __attribute__((always_inline)) static void store(Value* p, Mask mask, const Lanes& lanes) {
+         if constexpr (sizeof(Value) == 8) {
+            __m512d v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            _mm512_mask_storeu_pd(p, static_cast<__mmask8>(mask), v);
+         } else {
+            __m512 v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            _mm512_mask_storeu_ps(p, static_cast<__mmask16>(mask), v);
+         }
+      }
+      // The lanes of `lanes` under the mask, `other` in the others.
+      __attribute__((always_inline)) static Lanes select(Mask mask, const Lanes& lanes,
+                                                         Value other) {
+         if constexpr (sizeof(Value) == 8) {
+            __m512d v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            return lanesOf(
+                _mm512_mask_mov_pd(_mm512_set1_pd(other), static_cast<__mmask8>(mask), v));
+         } else {
+            __m512 v;
+            __builtin_memcpy(&v, &lanes, sizeof v);
+            return lanesOf(
+                _mm512_mask_mov_ps(_mm512_set1_ps(other), static_cast<__mmask16>(mask), v));
+         }
+      }
+   };
+#else
+   static constexpr bool masked = false;
+   using Mask = unsigned;
+   static Mask maskOf(std::size_t count) {
+      return (Mask(1) << count) - 1;
+   }
+   struct Masked {
+      static Lanes load(const Value*, Mask);
+      static void store(Value*, Mask, const Lanes&);
+      static Lanes select(Mask, const Lanes&, Value);
+   };
+#endif
+
    template <typename Of>
-   using Evaluator = BlockEvaluator<View, Of>;
+   using Evaluator = BlockEvaluator<View, Of, Aligned>;
 
    // What the evaluator keeps of each kind of part of an expression (see
    // partKind), and what it does with it: the one walk over the tree. Each
@@ -242,17 +353,23 @@ private:
       __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
          Elements<Count> block;
          eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-            __builtin_memcpy(&block.part[p], data + i + p * Elements<Count>::PartSize,
+            __builtin_memcpy(&block.part[p], known<Count>(data + i + p * Elements<Count>::PartSize),
                              sizeof block.part[p]);
          });
          return block;
       }
       __attribute__((always_inline)) Value element(std::size_t i) const { return data[i]; }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t i, Mask mask) const {
+         return Masked::load(data + i, mask);
+      }
       __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
          return __builtin_expect(reinterpret_cast<std::size_t>(data) + base >= reach, 1);
       }
       static bool covers(const View& view, std::size_t n) {
          return view.getSize() >= 0 && static_cast<std::size_t>(view.getSize()) >= n;
+      }
+      __attribute__((always_inline)) std::size_t address() const {
+         return reinterpret_cast<std::size_t>(data);
       }
       const Value* data;
    };
@@ -275,8 +392,10 @@ private:
          return block;
       }
       __attribute__((always_inline)) Value element(std::size_t) const { return value; }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t, Mask) const { return lanes; }
       __attribute__((always_inline)) bool clear(std::size_t, std::size_t) const { return true; }
       static bool covers(const Of&, std::size_t) { return true; }
+      __attribute__((always_inline)) std::size_t address() const { return 0; }
       Value value;
       typename Vector<Width>::Type lanes;
    };
@@ -302,12 +421,18 @@ private:
       __attribute__((always_inline)) Value element(std::size_t i) const {
          return Operation::apply(left.element(i), right.element(i));
       }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t i, Mask mask) const {
+         return Operation::apply(left.loadMasked(i, mask), right.loadMasked(i, mask));
+      }
       __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
          return left.operandsClear(base, reach) && right.operandsClear(base, reach);
       }
       static bool covers(const Of& node, std::size_t n) {
          return Evaluator<LeftOperand<Of>>::covers(node.getLeft(), n) &&
                 Evaluator<RightOperand<Of>>::covers(node.getRight(), n);
+      }
+      __attribute__((always_inline)) std::size_t address() const {
+         return left.addresses() | right.addresses();
       }
       Evaluator<LeftOperand<Of>> left;
       Evaluator<RightOperand<Of>> right;
@@ -331,19 +456,22 @@ private:
       __attribute__((always_inline)) Value element(std::size_t i) const {
          return Operation::apply(operand.element(i));
       }
+      __attribute__((always_inline)) Lanes loadMasked(std::size_t i, Mask mask) const {
+         return Operation::apply(operand.loadMasked(i, mask));
+      }
       __attribute__((always_inline)) bool clear(std::size_t base, std::size_t reach) const {
          return operand.operandsClear(base, reach);
       }
       static bool covers(const Of& node, std::size_t n) {
          return Evaluator<OnlyOperand<Of>>::covers(node.getOperand(), n);
       }
+      __attribute__((always_inline)) std::size_t address() const { return operand.addresses(); }
       Evaluator<OnlyOperand<Of>> operand;
    };
 
    // The partial sums of a reduction.
    static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
    using Partials = Elements<PartialCount>;
-   using Lanes = typename Vector<Width>::Type;
 
    // The last n % PartialCount elements, `left` of them from i on, into the
    // partials from the first on: whole vectors, then one vector of the
@@ -357,6 +485,13 @@ private:
          if constexpr (Part + 1 < Partials::Parts)
             addTail<Part + 1>(partials, i, left);
       } else if (left > from) {
+         if constexpr (masked) {
+            const Mask mask = maskOf(left - from);
+            partials.part[Part] =
+                partials.part[Part] +
+                Masked::select(mask, loadMasked(i + from, mask), additiveIdentity<Value>());
+            return;
+         }
          Value lanes[Width];
          for (std::size_t lane = 0; lane < static_cast<std::size_t>(Width); ++lane)
             lanes[lane] = lane < left - from ? element(i + from + lane) : additiveIdentity<Value>();
@@ -414,9 +549,21 @@ private:
    __attribute__((always_inline)) void store(Value* out, std::size_t i) const {
       const Elements<Count> block = load<Count>(i);
       eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-         __builtin_memcpy(out + i + p * Elements<Count>::PartSize, &block.part[p],
+         __builtin_memcpy(known<Count>(out + i + p * Elements<Count>::PartSize), &block.part[p],
                           sizeof block.part[p]);
       });
+   }
+
+   // p, with the alignment known of it: a part of a block of Count that is a
+   // whole vector starts on a multiple of the vector's width in elements (the
+   // loop and the remainder both take their blocks in that way from an
+   // aligned destination), and so on a multiple of Aligned bytes.
+   template <int Count, typename T>
+   __attribute__((always_inline)) static T* known(T* p) {
+      if constexpr (Aligned != 0 && sizeof(typename Elements<Count>::Part) >= Aligned)
+         return static_cast<T*>(__builtin_assume_aligned(p, Aligned));
+      else
+         return p;
    }
 
    // f(0), f(1), ..., one call per part of a block of Count elements, each
@@ -435,7 +582,8 @@ private:
    }
 
    // `left` elements from i on, left < 2 * Bit.
-   template <int Bit>
+   // (Blocks down to Last elements.)
+   template <int Bit, int Last = 1>
    __attribute__((always_inline)) void rest(Value* out, std::size_t i, std::size_t left) const {
       // Laid out as expected to run, falling through from one test to the
       // next: taken jumps to blocks out of line cost more at small sizes.
@@ -443,8 +591,18 @@ private:
          put<Bit>(out, i);
          i += Bit;
       }
-      if constexpr (Bit > 1)
-         rest<Bit / 2>(out, i, left);
+      if constexpr (Bit > Last)
+         rest<Bit / 2, Last>(out, i, left);
+   }
+
+   // Elements i to i + count - 1, count < Width, as one vector: loaded and
+   // stored under a mask, so nothing outside them is read or written. The
+   // lanes outside hold zeros, whose results are never stored (they may
+   // raise the floating-point flags, which the library does not read).
+   __attribute__((always_inline)) void putMasked(Value* out, std::size_t i,
+                                                 std::size_t count) const {
+      const Lanes block = loadMasked(i, maskOf(count));
+      Masked::store(out + i, maskOf(count), block);
    }
 
    Operands<Expression> operands;

@@ -58,10 +58,20 @@ public:
 #if defined(__GNUC__) || defined(__clang__)
       if constexpr (isBlockable<Expression>()) {
          const BlockEvaluator<VectorView, Expression> operands(expression);
-         if (inBlocks(operands, out, static_cast<std::size_t>(n)))
+         if (inBlocks(operands, out, static_cast<std::size_t>(n))) {
+            if constexpr (BlockAlignedLoads != 0) {
+               if ((operands.addresses() | reinterpret_cast<std::size_t>(out)) %
+                       BlockAlignedLoads ==
+                   0) {
+                  BlockEvaluator<VectorView, Expression, BlockAlignedLoads>(expression)
+                      .evaluate(out, static_cast<std::size_t>(n));
+                  return;
+               }
+            }
             operands.evaluate(out, static_cast<std::size_t>(n));
-         else
+         } else {
             operands.evaluateInOrder(out, static_cast<std::size_t>(n));
+         }
          return;
       }
 #endif
@@ -80,8 +90,18 @@ public:
          return Value(0);
       assert(covers(expression, n) && "an operand is shorter than the first");
 #if defined(__GNUC__) || defined(__clang__)
-      if constexpr (isBlockable<Expression>())
-         return BlockEvaluator<VectorView, Expression>(expression).sum(static_cast<std::size_t>(n));
+      if constexpr (isBlockable<Expression>()) {
+         const BlockEvaluator<VectorView, Expression> operands(expression);
+         if constexpr (BlockAlignedLoads != 0) {
+            // From four steps of partials on: below, clang++ ran the aligned
+            // loop slower (0.8 times as fast at 100 elements), g++ faster.
+            if (operands.addresses() % BlockAlignedLoads == 0 &&
+                static_cast<std::size_t>(n) >= 4 * ReductionPartials<Value>)
+               return BlockEvaluator<VectorView, Expression, BlockAlignedLoads>(expression)
+                   .sum(static_cast<std::size_t>(n));
+         }
+         return operands.sum(static_cast<std::size_t>(n));
+      }
 #endif
       return sumInOrder<Value>(expression, static_cast<std::size_t>(n));
    }

@@ -79,7 +79,10 @@ double tenTerms(double a, double b, double c) {
 
 TEST(EvaluateFor, EmptyAndNegativeDestinationsTouchNothing) {
    std::vector<double> untouched(100, 5.0);
-   const View nowhere(nullptr, 100); // reading it would crash
+   // Reading it would crash. Null through a volatile: a null pointer that
+   // g++ sees would make it warn of reads in the loops that never run.
+   double* volatile null = nullptr;
+   const View nowhere(null, 100);
    for (int size : {0, -1, -100}) {
       View destination(untouched.data(), size);
       destination.evaluateFor(nowhere + nowhere);

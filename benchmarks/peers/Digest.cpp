@@ -37,6 +37,19 @@ void hash(std::uint64_t& h, double value) {
 bool sameBits(double x, double y) {
    return std::memcmp(&x, &y, sizeof x) == 0;
 }
+
+// The order of docs/library.md: the terms x[i] (or x[i] * y[i]) into 32
+// partials, then p[j] = p[j] + p[j + h] for h = 16, 8, 4, 2, 1.
+double inOrder(const double* x, const double* y, int n) {
+   constexpr int P = 32;
+   double p[P] = {};
+   for (int i = 0; i < n; ++i)
+      p[i % P] = p[i % P] + (y != nullptr ? x[i] * y[i] : x[i]);
+   for (int h = P / 2; h >= 1; h /= 2)
+      for (int j = 0; j < h; ++j)
+         p[j] = p[j] + p[j + h];
+   return p[0];
+}
 } // namespace
 
 ReductionBits reductionBits() {
@@ -77,6 +90,8 @@ ReductionBits reductionBits() {
          hash(bits.sum, r.sum);
          hash(bits.dot, r.dot);
          bits.dotNotSumOfProduct += !sameBits(r.dot, r.sumOfProduct);
+         bits.notInOrder +=
+             !sameBits(r.sum, inOrder(px, nullptr, n)) || !sameBits(r.dot, inOrder(px, py, n));
          ++bits.cases;
       }
    return bits;

@@ -334,14 +334,16 @@ void printSummary(const Options& options, const Measurements& m, const Summary& 
          std::printf("%s %s", j ? ";" : "", summary.misses[j].c_str());
       std::printf(".\n");
    }
+   const auto cases = [](int differing) {
+      return differing == 0 ? std::string("in every case")
+                            : "NOT in " + std::to_string(differing) + " cases";
+   };
    std::printf("ZKR's reductions on fixed operands (%d cases: sizes 0 to 300 and the sizes above, "
-               "every offset from 0 to 7): sum %016llx, dot %016llx; dot(x, y) and sum(x * y) "
-               "%s.\n",
+               "every offset from 0 to 7): sum %016llx, dot %016llx; dot(x, y) the bits of "
+               "sum(x * y) %s; both in the order of docs/library.md %s.\n",
                m.bits.cases, static_cast<unsigned long long>(m.bits.sum),
                static_cast<unsigned long long>(m.bits.dot),
-               m.bits.dotNotSumOfProduct == 0
-                   ? "the same bits in every case"
-                   : ("differ in " + std::to_string(m.bits.dotNotSumOfProduct) + " cases").c_str());
+               cases(m.bits.dotNotSumOfProduct).c_str(), cases(m.bits.notInOrder).c_str());
    std::printf("All results checked: every element (and every reduction) as the kernel's "
                "reference on the fills.\n");
 }

@@ -54,7 +54,7 @@ for offset in 0 1; do
     ! grep -q '^Protocol 2 within 5% of protocol 1 in' <<< "$output" ||
     ! grep -q '^Worst cells: ZKR / best other ' <<< "$output" ||
     ! grep -Eq '^Misses: |^Misses \([0-9]+\): ' <<< "$output" ||
-    ! grep -Eq "^ZKR's reductions on fixed operands .*: sum [0-9a-f]{16}, dot [0-9a-f]{16}; dot\(x, y\) and sum\(x \* y\) the same bits in every case\.$" <<< "$output" ||
+    ! grep -Eq "^ZKR's reductions on fixed operands .*: sum [0-9a-f]{16}, dot [0-9a-f]{16}; dot\(x, y\) the bits of sum\(x \* y\) in every case; both in the order of docs/library.md in every case\.$" <<< "$output" ||
     ! grep -q '^Compiler: ' <<< "$output"; then
     echo "vecsum-peers --offset $offset ended without checking its results:" >&2
     echo "$output" >&2

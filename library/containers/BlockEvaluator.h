@@ -199,7 +199,7 @@ public:
       // The n % Step elements left: straight-line code, one test for each bit
       // of the count, blocks of half a step, a quarter, ..., one element;
       // with AVX-512, the whole vectors so and then one masked vector.
-      if constexpr (masked) {
+      if constexpr (masked && views() <= 2) {
          rest<Step / 2, Width>(out, i, n - i);
          const std::size_t last = (n - i) % Width;
          if (last != 0)
@@ -264,7 +264,11 @@ private:
    // width, for doubles and floats. (Not for integers: a division would
    // divide by the zeros of the lanes outside.) One vector in place of one
    // block per bit of the count: clang++'s 2-vector sums of 10 elements ran
-   // 1.3 times as long as a kernel whose tail is one masked vector.
+   // 1.3 times as long as a kernel whose tail is one masked vector; side by
+   // side on Zen 5, the masked tail took 0.80-0.90 times as long with both
+   // compilers. Only for expressions of one or two views: g++'s 10-vector
+   // sum of 10 elements took 1.14-1.16 times as long with it (clang++'s the
+   // same).
 #if defined(__AVX512F__)
    static constexpr bool masked = VectorBytes == 64 && std::is_floating_point_v<Value> &&
                                   (sizeof(Value) == 8 || sizeof(Value) == 4);

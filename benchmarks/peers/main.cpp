@@ -92,15 +92,14 @@ int main(int argc, char** argv) {
            "usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K]\n"
            "                    [--kernels LIST]\n"
            "\n"
-           "Times the 2-vector and the 10-vector sum of vecsum-bench, axpy (y = alpha * x +\n"
-           "y), the product of elements (z = x * y), sum(x) and dot(x, y) at the six sizes of\n"
-           "vecsum-bench with the ZKR expression templates, Eigen, std::valarray, xtensor,\n"
-           "Armadillo, a plain loop and a hand-written kernel at the widest vectors of the\n"
-           "build (here: ") +
+           "Times six kernels at the six sizes of vecsum-bench: its 2-vector and 10-vector\n"
+           "sums, axpy (y = alpha * x + y), the product of elements (z = x * y), sum(x) and\n"
+           "dot(x, y), each with the ZKR expression templates, Eigen, std::valarray,\n"
+           "xtensor, Armadillo, a plain loop and a hand-written kernel at the widest vectors\n"
+           "of the build (here: ") +
            peers::LimitKernelName +
-           "),\n"
-           "side by side, by two protocols; checks every result (exit status 1 when one is\n"
-           "wrong) and prints Markdown tables.\n"
+           "), side by side, by two protocols;\n"
+           "checks every result (exit status 1 when one is wrong) and prints Markdown tables.\n"
            "\n"
            "  --trials N  trials per cell of the first protocol (default 201; a few suffice\n"
            "              to check the results)\n"

@@ -107,6 +107,7 @@ public:
       static constexpr int Parts = Count > Width ? Count / Width : 1;
       static constexpr int PartSize = Count > Width ? Width : Count;
       using Part = std::conditional_t<PartSize == 1, Value, typename Vector<PartSize>::Type>;
+      static constexpr std::size_t PartBytes = PartSize * sizeof(Value);
       Part part[Parts];
    };
    // One block type for the evaluators of all nodes and leaves.
@@ -564,7 +565,7 @@ private:
    // aligned destination), and so on a multiple of Aligned bytes.
    template <int Count, typename T>
    __attribute__((always_inline)) static T* known(T* p) {
-      if constexpr (Aligned != 0 && sizeof(typename Elements<Count>::Part) >= Aligned)
+      if constexpr (Aligned != 0 && Elements<Count>::PartBytes >= Aligned)
          return static_cast<T*>(__builtin_assume_aligned(p, Aligned));
       else
          return p;

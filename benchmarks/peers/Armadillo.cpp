@@ -1,5 +1,7 @@
 // Armadillo: vec over placed buffers (its own allocator uses posix_memalign,
-// and in-object storage up to 16 elements), fixed in size.
+// and in-object storage up to 16 elements), fixed in size. The product of
+// elements is %, the reductions accu and dot (which hands vectors of more than
+// 32 elements to the BLAS that Armadillo was built with).
 
 #include "benchmarks/peers/Peer.h"
 #include "benchmarks/peers/Placement.h"
@@ -20,6 +22,9 @@ struct ArmadilloLibrary {
       r = e;
    }
    static double* data(Vector& v) { return v.memptr(); }
+   static auto product(const Vector& x, const Vector& y) { return x % y; }
+   static double sum(const Vector& x) { return arma::accu(x); }
+   static double dot(const Vector& x, const Vector& y) { return arma::dot(x, y); }
 };
 } // namespace
 

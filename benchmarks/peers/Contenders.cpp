@@ -3,9 +3,8 @@
 
 namespace peers {
 
-const char* const Names[Count] = {
-    "ZKR VectorAddition", "Eigen VectorXd", "std::valarray", "xtensor",
-    "Armadillo vec",      "plain loop",     LimitKernelName};
+const char* const Names[Count] = {"ZKR expressions", "Eigen VectorXd", "std::valarray", "xtensor",
+                                  "Armadillo vec",   "plain loop",     LimitKernelName};
 
 std::unique_ptr<Contender> make(Who who, int n) {
    switch (who) {

@@ -1,4 +1,5 @@
-// Eigen: VectorXd, assignment without the temporary that aliasing would need.
+// Eigen: VectorXd, assignment without the temporary that aliasing would need;
+// the product of elements is cwiseProduct, the reductions sum() and dot().
 // The vectors are Maps of VectorXd over placed buffers (a VectorXd allocates
 // with malloc, out of reach of the placement); the evaluation is the same as
 // that of VectorXd, aligned loads and stores included. With a view offset the
@@ -25,6 +26,9 @@ struct EigenLibrary {
       r.noalias() = e;
    }
    static double* data(Vector& v) { return v.data(); }
+   static auto product(const Vector& x, const Vector& y) { return x.cwiseProduct(y); }
+   static double sum(const Vector& x) { return x.sum(); }
+   static double dot(const Vector& x, const Vector& y) { return x.dot(y); }
 };
 } // namespace
 

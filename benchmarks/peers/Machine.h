@@ -20,6 +20,12 @@ __attribute__((always_inline)) inline void barrier() {
    asm volatile("" ::: "memory");
 }
 
+// The barrier after a repetition of a reduction: its value must be in a
+// register by then, so that no repetition is dropped.
+__attribute__((always_inline)) inline void keep(double value) {
+   asm volatile("" ::"x"(value) : "memory");
+}
+
 __attribute__((always_inline)) inline std::uint64_t readTsc() {
    _mm_lfence();
    const std::uint64_t t = __rdtsc();

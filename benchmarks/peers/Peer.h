@@ -1,10 +1,12 @@
 #pragma once
 
-// The four peer libraries add their vectors with + alike; they differ in how
-// their vectors are made over placed buffers and in how an expression is
-// stored into the result, which a Library class gives (Vector, make, store,
-// data). One kernel per sum serves them all, instantiated and kept out of
-// line once per library, each in the library's own file.
+// The four peer libraries add and scale their vectors with + and * alike;
+// they differ in how their vectors are made over placed buffers, in how an
+// expression is stored into the result, and in how they spell the product of
+// elements and the two reductions, which a Library class gives (Vector, make,
+// store, data, product, sum, dot). One kernel per kernel of the tables serves
+// them all, instantiated and kept out of line once per library, each in the
+// library's own file.
 
 #include "benchmarks/peers/Contender.h"
 #include "benchmarks/peers/Machine.h"
@@ -30,6 +32,43 @@ PEERS_NOINLINE void peerTen(const Vector& a, const Vector& b, const Vector& c, V
    }
 }
 
+// The scalar is read anew after every barrier, as the vectors are.
+template <typename Library, typename Vector>
+PEERS_NOINLINE void peerAxpy(const double& alpha, const Vector& x, Vector& y, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      Library::store(y, alpha * x + y);
+      barrier();
+   }
+}
+
+template <typename Library, typename Vector>
+PEERS_NOINLINE void peerProduct(const Vector& x, const Vector& y, Vector& z, long repetitions) {
+   for (long k = 0; k < repetitions; ++k) {
+      Library::store(z, Library::product(x, y));
+      barrier();
+   }
+}
+
+template <typename Library, typename Vector>
+PEERS_NOINLINE double peerSum(const Vector& x, long repetitions) {
+   double s = 0;
+   for (long k = 0; k < repetitions; ++k) {
+      s = Library::sum(x);
+      keep(s);
+   }
+   return s;
+}
+
+template <typename Library, typename Vector>
+PEERS_NOINLINE double peerDot(const Vector& x, const Vector& y, long repetitions) {
+   double s = 0;
+   for (long k = 0; k < repetitions; ++k) {
+      s = Library::dot(x, y);
+      keep(s);
+   }
+   return s;
+}
+
 template <typename Library>
 class Peer : public Contender {
 public:
@@ -38,11 +77,23 @@ public:
       for (int j = 0; j < 4; ++j)
          v[j] = Library::make(j, n, storage[j]);
    }
-   void run(Sum sum, long repetitions) override {
-      if (sum == Two)
-         peerTwo<Library>(*v[0], *v[1], *v[3], repetitions);
-      else
-         peerTen<Library>(*v[0], *v[1], *v[2], *v[3], repetitions);
+   void run(Kernel kernel, long repetitions) override {
+      switch (kernel) {
+      case Two:
+         return peerTwo<Library>(*v[0], *v[1], *v[3], repetitions);
+      case Ten:
+         return peerTen<Library>(*v[0], *v[1], *v[2], *v[3], repetitions);
+      case Axpy:
+         return peerAxpy<Library>(alpha, *v[0], *v[3], repetitions);
+      case Product:
+         return peerProduct<Library>(*v[0], *v[1], *v[3], repetitions);
+      case Sum:
+         buffer(3)[0] = peerSum<Library>(*v[0], repetitions);
+         return;
+      case Dot:
+         buffer(3)[0] = peerDot<Library>(*v[0], *v[1], repetitions);
+         return;
+      }
    }
    double* buffer(int which) override { return Library::data(*v[which]); }
 

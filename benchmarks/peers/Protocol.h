@@ -2,7 +2,7 @@
 
 // How the contenders are timed and checked.
 //
-// Two protocols time every cell (sum, size), taking turns. Protocol 1: many
+// Two protocols time every cell (kernel, size), taking turns. Protocol 1: many
 // trials, each running every contender once, in an order that rotates from
 // trial to trial, so that a disturbance of the machine hits all of them alike;
 // a trial times about a million elements' worth of repetitions with the
@@ -11,11 +11,13 @@
 // range as its spread. Protocol 2: a few rounds of one long stretch (10 ms)
 // per contender, timed with the system's monotonic clock; its figures are
 // printed beside protocol 1's as a check of the figures themselves. Every
-// result is checked after its cell, and the order of the additions of every
-// contender is checked bit for bit on random operands: a wrong result ends the
-// program with status 1.
+// result is checked after its cell, and the order of the operations of every
+// contender is checked bit for bit on random operands against the element
+// loop (a reduction of another order than from the left, within the error
+// bound of any order): a wrong result ends the program with status 1.
 
 #include "benchmarks/peers/Contender.h"
+#include "benchmarks/peers/Digest.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@ struct Options {
    int rounds = 5;
    int core = -1;
    int offset = 0; // elements from the planned places to the views
+   bool kernels[KernelCount] = {true, true, true, true, true, true}; // those measured
 };
 
 // The median and the interquartile range of some samples.
@@ -45,25 +48,28 @@ struct Cell {
 Cell summarise(std::vector<double> samples);
 
 struct Measurements {
-   double tscHz = 0;                       // counter ticks per second
-   double clockBefore = 0, clockAfter = 0; // core clock / counter
-   Cell cells[2][SizeCount][Count];        // protocol 1, TSC cycles per element
-   Cell second[2][SizeCount][Count];       // protocol 2, TSC cycles per element
+   double tscHz = 0;                           // counter ticks per second
+   double clockBefore = 0, clockAfter = 0;     // core clock / counter
+   Cell cells[KernelCount][SizeCount][Count];  // protocol 1, TSC cycles per element
+   Cell second[KernelCount][SizeCount][Count]; // protocol 2, TSC cycles per element
    // Trial by trial, ZKR's time over each other contender's in the same trial.
-   std::vector<double> ratios[2][SizeCount][Count];
-   bool leftToRight[2][Count];
+   std::vector<double> ratios[KernelCount][SizeCount][Count];
+   // The element loop's bits (for a reduction: those of the sum from the left).
+   bool leftToRight[KernelCount][Count];
    std::string places[Count]; // of the buffers, size by size
    bool asPlanned[Count];     // every buffer at its planned place
+   ReductionBits bits;        // of ZKR's reductions
 };
 
-// Runs both protocols on every cell (the process pinned already); ends the
-// program with status 1 at the first wrong result of ZKR, the plain loop or
-// the limit kernel.
+// Runs both protocols on every cell of the kernels of the options (the
+// process pinned already); ends the program with status 1 at the first wrong
+// result of ZKR, the plain loop or the limit kernel.
 void measure(const Options& options, Measurements& m);
 
-// The best of the other contenders (the four peers and the plain loop) in a
-// cell: the lowest median among those whose buffers were at the planned
-// places (all of them, but for std::valarray with a view offset).
-int bestOther(const Cell (&cells)[Count], const bool (&asPlanned)[Count]);
+// The best of the other contenders (the four peers and the plain loop; of a
+// reduction only the peers, its plain loop adding from the left) in a cell:
+// the lowest median among those whose buffers were at the planned places (all
+// of them, but for std::valarray with a view offset).
+int bestOther(Kernel kernel, const Cell (&cells)[Count], const bool (&asPlanned)[Count]);
 
 } // namespace peers

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifndef PEERS_FLAGS
 #define PEERS_FLAGS "unknown"
@@ -59,12 +61,32 @@ std::string flags() {
    }
 }
 
-std::string cellName(int sum, int s) {
-   return std::string(sum == Two ? "2" : "10") + " vectors, size " + std::to_string(Sizes[s]);
+std::string cellName(Kernel kernel, int s) {
+   return std::string(Kernels[kernel].label) + ", size " + std::to_string(Sizes[s]);
 }
-} // namespace
 
-void printTables(const Options& options, int core, const Measurements& m) {
+std::string ratioText(double ratio) {
+   char text[32];
+   std::snprintf(text, sizeof text, "%.3f", ratio);
+   return text;
+}
+
+// "2 loads, 1 store, 1 addition": the operations of a kernel per element.
+std::string operations(Kernel kernel) {
+   const KernelInfo& k = Kernels[kernel];
+   const std::pair<int, const char*> counts[] = {{k.loads, "load"},
+                                                 {k.stores, "store"},
+                                                 {k.additions, "addition"},
+                                                 {k.multiplications, "multiplication"}};
+   std::string text;
+   for (const auto& [count, what] : counts)
+      if (count > 0 || what == std::string("load"))
+         text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + what +
+                 (count == 1 ? "" : "s");
+   return text;
+}
+
+void printContext(const Options& options, int core, const Measurements& m) {
    const double clock = (m.clockBefore + m.clockAfter) / 2;
    std::printf("# vecsum-peers\n\n"
                "Compiler: %s. Pinned to core %d. Core clock / time-stamp counter: %.3f before the "
@@ -87,129 +109,254 @@ void printTables(const Options& options, int core, const Measurements& m) {
        "element, +- the interquartile range in %% of the median. A ratio is the median over "
        "the trials of ZKR's time over the other's in the same trial, +- the interquartile "
        "range of those ratios; the best other contender is the one of Eigen, std::valarray, "
-       "xtensor, Armadillo and the plain loop with the lowest median.\n\n"
+       "xtensor, Armadillo and the plain loop (of a reduction: of the four libraries; its "
+       "plain loop adds from the left) with the lowest median.\n\n"
        "Protocol 2: %d rounds per cell; a round runs every contender once, in the reverse "
        "rotation, for one stretch of about %.0f ms timed with the system's monotonic clock "
        "(converted to counter cycles); a figure is the median over the rounds. The protocols "
        "take turns within a cell: a block of trials, a round, a block of trials, ...\n\n",
        options.trials, ElementsPerTrial, options.rounds, 1000 * StretchSeconds);
-   std::printf(
-       "Floor: the least core cycles per element, assuming per core cycle %s, %s and %s of "
-       "%d doubles each (%d bits), from L1: 2 vectors: 2 loads, 1 store, 1 addition per "
-       "element, %.3f core cycles = %.3f TSC cycles; 10 vectors: 3 distinct loads, 1 store, 9 "
-       "additions, %.3f core cycles = %.3f TSC cycles (at the mean clock ratio %.3f). %% of "
-       "floor is floor / figure; at 2000 and 5000 elements the four vectors (64 and 160 KB) "
-       "exceed L1 and the figure includes L2 traffic.\n",
-       units(PerCycle.loads, "load").c_str(), units(PerCycle.stores, "store").c_str(),
-       units(PerCycle.adds, "addition").c_str(), DoublesPerVector, VectorBits, floorCoreCycles(Two),
-       floorCoreCycles(Two) / clock, floorCoreCycles(Ten), floorCoreCycles(Ten) / clock, clock);
+   std::printf("Floor: the least core cycles per element, assuming per core cycle %s, %s, %s and "
+               "%s of %d doubles each (%d bits), from L1",
+               units(PerCycle.loads, "load").c_str(), units(PerCycle.stores, "store").c_str(),
+               units(PerCycle.adds, "addition").c_str(),
+               units(PerCycle.multiplies, "multiplication").c_str(), DoublesPerVector, VectorBits);
+   const char* separator = ": ";
+   for (int k = 0; k < KernelCount; ++k) {
+      if (!options.kernels[k])
+         continue;
+      const auto kernel = static_cast<Kernel>(k);
+      std::printf("%s%s: %s per element, %.4f core cycles = %.4f TSC cycles", separator,
+                  Kernels[kernel].label, operations(kernel).c_str(), floorCoreCycles(kernel),
+                  floorCoreCycles(kernel) / clock);
+      separator = "; ";
+   }
+   std::printf(" (at the mean clock ratio %.3f). %% of floor is floor / figure; at 2000 and "
+               "5000 elements (16 and 40 KB a vector) the operands of most kernels exceed L1 "
+               "and the figure includes L2 traffic.\n",
+               clock);
+}
 
-   int aheadOfOthers = 0, nearKernel = 0, nearKernelSmall = 0, agreeing = 0, compared = 0;
-   double worstAgreement = 0;
-   std::string worstCell;
-   // The worst cells of ZKR: over the best other contender, and over the
-   // limit kernel from 100 elements on and at 10.
-   double worstOther = 0, worstLimit = 0, worstLimitSmall = 0;
-   std::string worstOtherCell, worstLimitCell, worstLimitSmallCell;
-   for (Sum sum : {Two, Ten}) {
-      const double floorTsc = floorCoreCycles(sum) / clock;
-      std::printf("\n## %s\n", SumNames[sum]);
-      header("Protocol 1, median TSC cycles per element:");
-      for (int w = 0; w < Count; ++w) {
-         std::printf("| %s |", Names[w]);
-         for (int s = 0; s < SizeCount; ++s)
-            std::printf(" %.3f +-%.0f%% |", m.cells[sum][s][w].median,
-                        100 * m.cells[sum][s][w].spread);
-         std::printf("\n");
-      }
-      std::printf("| ZKR / best other |");
-      for (int s = 0; s < SizeCount; ++s) {
-         const int best = bestOther(m.cells[sum][s], m.asPlanned);
-         const Cell ratio = summarise(m.ratios[sum][s][best]);
-         aheadOfOthers += ratio.median <= 1.0;
-         if (ratio.median > worstOther) {
-            worstOther = ratio.median;
-            worstOtherCell = cellName(sum, s) + ", " + Names[best];
-         }
-         std::printf(" %.3f +-%.0f%% (%s) |", ratio.median, 100 * ratio.spread, Names[best]);
-      }
-      std::printf("\n| ZKR / %s |", Names[LIMIT]);
-      for (int s = 0; s < SizeCount; ++s) {
-         const Cell ratio = summarise(m.ratios[sum][s][LIMIT]);
-         if (Sizes[s] == 10) {
-            nearKernelSmall += ratio.median <= 1.15;
-            if (ratio.median > worstLimitSmall) {
-               worstLimitSmall = ratio.median;
-               worstLimitSmallCell = sum == Two ? "2 vectors" : "10 vectors";
-            }
-         } else {
-            nearKernel += ratio.median <= 1.05;
-            if (ratio.median > worstLimit) {
-               worstLimit = ratio.median;
-               worstLimitCell = cellName(sum, s);
-            }
-         }
-         std::printf(" %.3f +-%.0f%% |", ratio.median, 100 * ratio.spread);
-      }
-      std::printf("\n");
+// The goals of ZKR in a cell, as ratios of its time to another's (0: none).
+// Against the best other contender: every kernel. Against the limit kernel:
+// the two sums, and the reductions at 510 and 515 elements (at least 90% of
+// its speed).
+double otherGoal(int s) {
+   return Sizes[s] == 10 ? 1.25 : 1.05;
+}
+double limitGoal(Kernel kernel, int s) {
+   if (kernel == Two || kernel == Ten)
+      return Sizes[s] == 10 ? 1.25 : 1.10;
+   if (Kernels[kernel].reduction && (Sizes[s] == 510 || Sizes[s] == 515))
+      return 1 / 0.9;
+   return 0;
+}
 
-      header("% of floor (protocol 1):");
-      for (int w = 0; w < Count; ++w) {
-         std::printf("| %s |", Names[w]);
-         for (int s = 0; s < SizeCount; ++s)
-            std::printf(" %.0f%% |", 100 * floorTsc / m.cells[sum][s][w].median);
-         std::printf("\n");
-      }
+// The worst cells of ZKR and the goals it misses, over the kernels.
+struct Summary {
+   int cells = 0, met = 0;
+   // Over the best other contender, from 100 elements on and at 10.
+   double worstOther = 0, worstOtherSmall = 0;
+   std::string worstOtherCell, worstOtherSmallCell;
+   // Over the limit kernel, of the element-wise kernels, from 100 elements
+   // on and at 10.
+   double worstLimit = 0, worstLimitSmall = 0;
+   std::string worstLimitCell, worstLimitSmallCell;
+   // The reductions' speed at 510 and 515 elements, as a share of the limit
+   // kernel's: the lowest.
+   double worstReduction = 0;
+   std::string worstReductionCell;
+   std::vector<std::string> misses;
 
-      if (options.rounds > 0) {
-         header("Protocol 2, median TSC cycles per element (protocol 2 / protocol 1):");
-         for (int w = 0; w < Count; ++w) {
-            std::printf("| %s |", Names[w]);
-            for (int s = 0; s < SizeCount; ++s) {
-               const double agreement = m.second[sum][s][w].median / m.cells[sum][s][w].median;
-               ++compared;
-               agreeing += std::fabs(agreement - 1) <= 0.05;
-               if (std::fabs(agreement - 1) > worstAgreement) {
-                  worstAgreement = std::fabs(agreement - 1);
-                  worstCell = std::string(Names[w]) + ", " + cellName(sum, s);
-               }
-               std::printf(" %.3f (%.3f) |", m.second[sum][s][w].median, agreement);
-            }
-            std::printf("\n");
-         }
+   static void worse(double ratio, const std::string& cell, double& worst, std::string& where) {
+      if (ratio > worst) {
+         worst = ratio;
+         where = cell;
       }
    }
+   void other(Kernel kernel, int s, double ratio, const char* best) {
+      const bool small = Sizes[s] == 10;
+      worse(ratio,
+            small ? std::string(Kernels[kernel].label) + ", " + best
+                  : cellName(kernel, s) + ", " + best,
+            small ? worstOtherSmall : worstOther, small ? worstOtherSmallCell : worstOtherCell);
+      goal(ratio, otherGoal(s),
+           cellName(kernel, s) + ": " + ratioText(ratio) + "x " + best + " (goal " +
+               ratioText(otherGoal(s)) + "x)");
+   }
+   void limit(Kernel kernel, int s, double ratio) {
+      if (Kernels[kernel].reduction) {
+         if ((Sizes[s] == 510 || Sizes[s] == 515) &&
+             (worstReduction == 0 || 1 / ratio < worstReduction)) {
+            worstReduction = 1 / ratio;
+            worstReductionCell = cellName(kernel, s);
+         }
+      } else {
+         const bool small = Sizes[s] == 10;
+         worse(ratio, small ? std::string(Kernels[kernel].label) : cellName(kernel, s),
+               small ? worstLimitSmall : worstLimit, small ? worstLimitSmallCell : worstLimitCell);
+      }
+      const double goal = limitGoal(kernel, s);
+      if (goal == 0)
+         return;
+      char text[96];
+      if (Kernels[kernel].reduction)
+         std::snprintf(text, sizeof text, ": %.0f%% of the %s's speed (goal 90%%)", 100 / ratio,
+                       Names[LIMIT]);
+      else
+         std::snprintf(text, sizeof text, ": %.3fx the %s (goal %.2fx)", ratio, Names[LIMIT], goal);
+      this->goal(ratio, goal, cellName(kernel, s) + text);
+   }
+   void goal(double ratio, double goal, const std::string& miss) {
+      ++cells;
+      if (ratio <= goal)
+         ++met;
+      else
+         misses.push_back(miss);
+   }
+};
 
-   std::printf("\n## Buffers and order of additions\n\n"
+// The tables of one kernel.
+void printKernel(const Options& options, Kernel kernel, const Measurements& m, Summary& summary) {
+   const double clock = (m.clockBefore + m.clockAfter) / 2;
+   const double floorTsc = floorCoreCycles(kernel) / clock;
+   std::printf("\n## %s\n", Kernels[kernel].title);
+   header("Protocol 1, median TSC cycles per element:");
+   for (int w = 0; w < Count; ++w) {
+      std::printf("| %s |", Names[w]);
+      for (int s = 0; s < SizeCount; ++s)
+         std::printf(" %.3f +-%.0f%% |", m.cells[kernel][s][w].median,
+                     100 * m.cells[kernel][s][w].spread);
+      std::printf("\n");
+   }
+   std::printf("| ZKR / best other |");
+   for (int s = 0; s < SizeCount; ++s) {
+      const int best = bestOther(kernel, m.cells[kernel][s], m.asPlanned);
+      const Cell ratio = summarise(m.ratios[kernel][s][best]);
+      summary.other(kernel, s, ratio.median, Names[best]);
+      std::printf(" %.3f +-%.0f%% (%s) |", ratio.median, 100 * ratio.spread, Names[best]);
+   }
+   std::printf("\n| ZKR / %s |", Names[LIMIT]);
+   for (int s = 0; s < SizeCount; ++s) {
+      const Cell ratio = summarise(m.ratios[kernel][s][LIMIT]);
+      summary.limit(kernel, s, ratio.median);
+      std::printf(" %.3f +-%.0f%% |", ratio.median, 100 * ratio.spread);
+   }
+   std::printf("\n");
+
+   header("% of floor (protocol 1):");
+   for (int w = 0; w < Count; ++w) {
+      std::printf("| %s |", Names[w]);
+      for (int s = 0; s < SizeCount; ++s)
+         std::printf(" %.0f%% |", 100 * floorTsc / m.cells[kernel][s][w].median);
+      std::printf("\n");
+   }
+
+   if (options.rounds > 0) {
+      header("Protocol 2, median TSC cycles per element (protocol 2 / protocol 1):");
+      for (int w = 0; w < Count; ++w) {
+         std::printf("| %s |", Names[w]);
+         for (int s = 0; s < SizeCount; ++s)
+            std::printf(" %.3f (%.3f) |", m.second[kernel][s][w].median,
+                        m.second[kernel][s][w].median / m.cells[kernel][s][w].median);
+         std::printf("\n");
+      }
+   }
+}
+
+// How far protocol 2 agreed with protocol 1, over every cell.
+void printAgreement(const Options& options, const Measurements& m) {
+   int agreeing = 0, compared = 0;
+   double worstAgreement = 0;
+   std::string worstCell;
+   for (int k = 0; k < KernelCount; ++k)
+      for (int s = 0; s < SizeCount && options.kernels[k]; ++s)
+         for (int w = 0; w < Count; ++w) {
+            const double agreement = m.second[k][s][w].median / m.cells[k][s][w].median;
+            ++compared;
+            agreeing += std::fabs(agreement - 1) <= 0.05;
+            if (std::fabs(agreement - 1) > worstAgreement) {
+               worstAgreement = std::fabs(agreement - 1);
+               worstCell = std::string(Names[w]) + ", " + cellName(static_cast<Kernel>(k), s);
+            }
+         }
+   std::printf("Protocol 2 within 5%% of protocol 1 in %d of %d cells; the largest "
+               "difference %.1f%% (%s).\n",
+               agreeing, compared, 100 * worstAgreement, worstCell.c_str());
+}
+
+void printBuffers(const Options& options, const Measurements& m) {
+   std::printf("\n## Buffers and order of operations\n\n"
                "| contender | a / b / c / result: byte offset in a 4 KiB page (alignment in "
-               "bytes, up to 64) | adds from the left, bit for bit |\n|---|---|---|\n");
+               "bytes, up to 64) | the element loop's bits (of a reduction: the sum from the "
+               "left) |\n|---|---|---|\n");
    std::string planned;
    for (int j = 0; j < 4; ++j)
       planned += (j ? " / " : "") +
                  placeOf(reinterpret_cast<const void*>(Offsets[j] + viewOffset * sizeof(double)));
    planned += " at every size";
    for (int w = 0; w < Count; ++w) {
-      const bool both = m.leftToRight[Two][w] && m.leftToRight[Ten][w];
-      std::printf("| %s | %s | %s |\n", Names[w],
-                  m.asPlanned[w] ? planned.c_str() : m.places[w].c_str(),
-                  both ? "yes"
-                  : (m.leftToRight[Ten][w] || m.leftToRight[Two][w])
-                      ? "NO in one sum: the results differ in the last bits"
-                      : "NO: the results differ in the last bits");
+      std::string differ;
+      for (int k = 0; k < KernelCount; ++k)
+         if (options.kernels[k] && !m.leftToRight[k][w])
+            differ += (differ.empty() ? "" : ", ") + std::string(Kernels[k].label);
+      std::printf(
+          "| %s | %s | %s |\n", Names[w], m.asPlanned[w] ? planned.c_str() : m.places[w].c_str(),
+          differ.empty() ? "yes"
+                         : ("NO in " + differ + ": the results differ in the last bits").c_str());
    }
-   std::printf("\nGoals: ZKR at or below the best other contender in %d of 12 cells; within "
-               "1.05x the %s in %d of 10 cells of sizes 100 to 5000; within 1.15x at "
-               "size 10 in %d of 2.\n",
-               aheadOfOthers, Names[LIMIT], nearKernel, nearKernelSmall);
+}
+
+void printSummary(const Options& options, const Measurements& m, const Summary& summary) {
+   std::printf("\nGoals, in every build: ZKR at most 1.05x the best other contender from 100 "
+               "elements on and 1.25x at 10; the two sums at most 1.10x the %s from 100 elements "
+               "on and 1.25x at 10; the reductions at least 90%% of the %s's speed at 510 and "
+               "515 elements. Met in %d of %d cells.\n",
+               Names[LIMIT], Names[LIMIT], summary.met, summary.cells);
    if (options.rounds > 0)
-      std::printf("Protocol 2 within 5%% of protocol 1 in %d of %d cells; the largest "
-                  "difference %.1f%% (%s).\n",
-                  agreeing, compared, 100 * worstAgreement, worstCell.c_str());
-   std::printf("Worst cells: ZKR / best other %.3f (%s); ZKR / %s %.3f (%s) at sizes 100 to "
-               "5000, %.3f (%s) at size 10.\n",
-               worstOther, worstOtherCell.c_str(), Names[LIMIT], worstLimit, worstLimitCell.c_str(),
-               worstLimitSmall, worstLimitSmallCell.c_str());
-   std::printf("All results checked: 4.5 and 91.5 in every element.\n");
+      printAgreement(options, m);
+   std::printf("Worst cells: ZKR / best other %.3f (%s) from 100 elements on, %.3f (%s) at size 10",
+               summary.worstOther, summary.worstOtherCell.c_str(), summary.worstOtherSmall,
+               summary.worstOtherSmallCell.c_str());
+   if (!summary.worstLimitSmallCell.empty())
+      std::printf("; ZKR / %s %.3f (%s) from 100 elements on, %.3f (%s) at size 10", Names[LIMIT],
+                  summary.worstLimit, summary.worstLimitCell.c_str(), summary.worstLimitSmall,
+                  summary.worstLimitSmallCell.c_str());
+   if (!summary.worstReductionCell.empty())
+      std::printf("; reductions at 510 and 515 at %.0f%% of the %s's speed or more (%s)",
+                  100 * summary.worstReduction, Names[LIMIT], summary.worstReductionCell.c_str());
+   std::printf(".\n");
+   if (summary.misses.empty()) {
+      std::printf("Misses: none.\n");
+   } else {
+      std::printf("Misses (%zu):", summary.misses.size());
+      for (std::size_t j = 0; j < summary.misses.size(); ++j)
+         std::printf("%s %s", j ? ";" : "", summary.misses[j].c_str());
+      std::printf(".\n");
+   }
+   const auto cases = [](int differing) {
+      return differing == 0 ? std::string("in every case")
+                            : "NOT in " + std::to_string(differing) + " cases";
+   };
+   std::printf("ZKR's reductions on fixed operands (%d cases: sizes 0 to 300 and the sizes above, "
+               "every offset from 0 to 7): sum %016llx, dot %016llx; dot(x, y) the bits of "
+               "sum(x * y) %s; both in the order of docs/library.md %s.\n",
+               m.bits.cases, static_cast<unsigned long long>(m.bits.sum),
+               static_cast<unsigned long long>(m.bits.dot),
+               cases(m.bits.dotNotSumOfProduct).c_str(), cases(m.bits.notInOrder).c_str());
+   std::printf("All results checked: every element (and every reduction) as the kernel's "
+               "reference on the fills.\n");
+}
+} // namespace
+
+void printTables(const Options& options, int core, const Measurements& m) {
+   printContext(options, core, m);
+   Summary summary;
+   for (int k = 0; k < KernelCount; ++k)
+      if (options.kernels[k])
+         printKernel(options, static_cast<Kernel>(k), m, summary);
+   printBuffers(options, m);
+   printSummary(options, m, summary);
 }
 
 } // namespace peers

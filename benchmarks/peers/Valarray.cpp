@@ -24,6 +24,10 @@ struct ValarrayLibrary {
       r = e;
    }
    static double* data(Vector& v) { return &v[0]; }
+   static auto product(const Vector& x, const Vector& y) { return x * y; }
+   static double sum(const Vector& x) { return x.sum(); }
+   // No dot of its own: the sum of the product, formed without a temporary.
+   static double dot(const Vector& x, const Vector& y) { return (x * y).sum(); }
 };
 } // namespace
 

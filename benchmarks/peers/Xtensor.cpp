@@ -5,6 +5,7 @@
 #include "benchmarks/peers/Placement.h"
 
 #define XTENSOR_DEFAULT_ALLOCATOR(T) peers::PlacedAllocator<T>
+#include <xtensor/xmath.hpp>
 #include <xtensor/xnoalias.hpp>
 #include <xtensor/xtensor.hpp>
 
@@ -24,6 +25,10 @@ struct XtensorLibrary {
       xt::noalias(r) = e;
    }
    static double* data(Vector& v) { return v.data(); }
+   static auto product(const Vector& x, const Vector& y) { return x * y; }
+   static double sum(const Vector& x) { return xt::sum(x)(); }
+   // dot is in xtensor-blas, a library of its own: the sum of the product.
+   static double dot(const Vector& x, const Vector& y) { return xt::sum(x * y)(); }
 };
 } // namespace
 

@@ -1,16 +1,19 @@
 // vecsum-peers: the two sums of vecsum-bench (a + b, and the ten-term
-// a + b + c + c + b + b + a + c + b + a added from the left) written with the
-// ZKR expression templates, with four other libraries of the same kind (Eigen,
-// std::valarray, xtensor, Armadillo), as a plain loop over raw pointers and as
-// a hand-written intrinsics kernel at the build's vector width, timed side by
-// side.
+// a + b + c + c + b + b + a + c + b + a added from the left), axpy
+// (y = alpha * x + y), the product of elements (z = x * y), sum(x) and
+// dot(x, y), written with the ZKR expression templates, with four other
+// libraries of the same kind (Eigen, std::valarray, xtensor, Armadillo), as a
+// plain loop over raw pointers and as a hand-written intrinsics kernel at the
+// build's vector width, timed side by side.
 //
 // The parts: Placement (where every buffer goes), Machine (the counter, the
 // clock ratio, pinning), one file per contender (Zkr, Eigen, Valarray,
 // Xtensor, Armadillo, PlainLoop, LimitKernel), Protocol (the timing and the
-// checks), Floor (the least cycles the core allows) and Tables (the output).
+// checks), Floor (the least cycles the core allows), Digest (the bits of
+// ZKR's reductions) and Tables (the output).
 //
-// Usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K] (--help)
+// Usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K]
+//                     [--kernels LIST] (--help)
 
 #include "benchmarks/peers/LimitKernel.h"
 #include "benchmarks/peers/Machine.h"
@@ -22,6 +25,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -58,6 +62,26 @@ __attribute__((constructor(101), target("arch=x86-64"))) void refuseMissingInstr
       _exit(1);
    }
 }
+// The kernels of a list such as "2,axpy,dot" (their labels up to the first
+// space); false for a name that is none of them, or an empty list.
+bool chooseKernels(const std::string& list, peers::Options& options) {
+   std::fill(options.kernels, options.kernels + peers::KernelCount, false);
+   std::size_t start = 0;
+   while (start <= list.size()) {
+      const std::size_t end = std::min(list.find(',', start), list.size());
+      const std::string name = list.substr(start, end - start);
+      bool known = false;
+      for (int k = 0; k < peers::KernelCount; ++k) {
+         const std::string label = peers::Kernels[k].label;
+         if (name == label.substr(0, label.find(' ')))
+            known = options.kernels[k] = true;
+      }
+      if (!known)
+         return false;
+      start = end + 1;
+   }
+   return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,14 +90,16 @@ int main(int argc, char** argv) {
        "vecsum-peers",
        std::string(
            "usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K]\n"
+           "                    [--kernels LIST]\n"
            "\n"
-           "Times the 2-vector and the 10-vector sum of vecsum-bench at its six sizes with\n"
-           "the ZKR expression templates, Eigen, std::valarray, xtensor, Armadillo, a plain\n"
-           "loop and a hand-written kernel at the widest vectors of the build (here: ") +
+           "Times six kernels at the six sizes of vecsum-bench: its 2-vector and 10-vector\n"
+           "sums, axpy (y = alpha * x + y), the product of elements (z = x * y), sum(x) and\n"
+           "dot(x, y), each with the ZKR expression templates, Eigen, std::valarray,\n"
+           "xtensor, Armadillo, a plain loop and a hand-written kernel at the widest vectors\n"
+           "of the build (here: ") +
            peers::LimitKernelName +
-           "),\n"
-           "side by side, by two protocols; checks every result (exit status 1 when one is\n"
-           "wrong) and prints Markdown tables.\n"
+           "), side by side, by two protocols;\n"
+           "checks every result (exit status 1 when one is wrong) and prints Markdown tables.\n"
            "\n"
            "  --trials N  trials per cell of the first protocol (default 201; a few suffice\n"
            "              to check the results)\n"
@@ -83,15 +109,23 @@ int main(int argc, char** argv) {
            "              quarter of a second)\n"
            "  --offset K  views K elements past the cache-line starts of their buffers\n"
            "              (default 0; 1 for destinations and operands off the cache lines)\n"
+           "  --kernels LIST  the kernels to time, separated by commas, of 2, 10, axpy,\n"
+           "              product, sum and dot (default: all)\n"
            "  -h, --help  show this text\n"
            "  --version   show the version\n");
    commandLine.count("--trials", 1, 1000000, options.trials);
    commandLine.count("--rounds", 0, 10000, options.rounds);
    commandLine.count("--core", 0, CPU_SETSIZE - 1, options.core);
    commandLine.count("--offset", 0, 7, options.offset);
+   std::string kernels;
+   commandLine.text("--kernels", "kernels separated by commas", kernels);
    const int status = commandLine.parse(argc, argv);
    if (status != vecsum::CommandLine::proceed)
       return status;
+   if (commandLine.has("--kernels") && !chooseKernels(kernels, options))
+      return commandLine.wrong("--kernels: expected kernels of 2, 10, axpy, product, sum and dot "
+                               "separated by commas, got '" +
+                               kernels + "'");
    peers::viewOffset = options.offset;
    const int core = peers::pin(options.core);
 

@@ -1,6 +1,7 @@
 # Runs vecsum-peers (the expression templates against Eigen, std::valarray,
 # xtensor, Armadillo, a plain loop and an intrinsics kernel at the build's
-# vector width) with a few trials and one round of its second protocol, on
+# vector width, in its six kernels) with a few trials and one round of its
+# second protocol, on
 # cache-line-aligned views and on views one element off, only to check that
 # every contender computes the right sums and that the program follows the
 # command-line convention: figures from so few trials mean nothing, and no
@@ -33,12 +34,15 @@ if [ "$status" -ne 2 ] || ! grep -q 'try --help$' <<< "$message"; then
   echo "vecsum-peers --trials 0: expected status 2 and a one-line message, got $status: $message" >&2
   exit 1
 fi
-status=0
-message="$("$program" --offset 8 2>&1 >/dev/null)" || status=$?
-if [ "$status" -ne 2 ]; then
-  echo "vecsum-peers --offset 8: expected status 2, got $status: $message" >&2
-  exit 1
-fi
+for wrong in "--offset 8" "--kernels sum,axpby" "--kernels ,"; do
+  status=0
+  read -ra arguments <<< "$wrong"
+  message="$("$program" "${arguments[@]}" 2>&1 >/dev/null)" || status=$?
+  if [ "$status" -ne 2 ] || [ "$(wc -l <<< "$message")" -ne 1 ]; then
+    echo "vecsum-peers $wrong: expected status 2 and a one-line message, got $status: $message" >&2
+    exit 1
+  fi
+done
 for offset in 0 1; do
   status=0
   output="$("$program" --trials 3 --rounds 1 --offset "$offset")" || status=$?
@@ -49,6 +53,8 @@ for offset in 0 1; do
   if ! grep -q '^All results checked' <<< "$output" ||
     ! grep -q '^Protocol 2 within 5% of protocol 1 in' <<< "$output" ||
     ! grep -q '^Worst cells: ZKR / best other ' <<< "$output" ||
+    ! grep -Eq '^Misses: |^Misses \([0-9]+\): ' <<< "$output" ||
+    ! grep -Eq "^ZKR's reductions on fixed operands .*: sum [0-9a-f]{16}, dot [0-9a-f]{16}; dot\(x, y\) the bits of sum\(x \* y\) in every case; both in the order of docs/library.md in every case\.$" <<< "$output" ||
     ! grep -q '^Compiler: ' <<< "$output"; then
     echo "vecsum-peers --offset $offset ended without checking its results:" >&2
     echo "$output" >&2

@@ -1,7 +1,8 @@
 # Runs tools/peers-matrix for the default and the plain x86-64 build with g++,
 # with a few trials, only to check that the script builds and runs each one
-# and prints its line: figures from so few trials mean nothing, and no timing
-# is checked. Where the peer libraries are missing (vecsum-peers not built in
+# and prints its line, and that ZKR's reductions give the same bits in both
+# (32-byte and 16-byte vectors): figures from so few trials mean nothing, and
+# no timing is checked. Where the peer libraries are missing (vecsum-peers not built in
 # the build folder given as the first argument), says so and passes.
 set -euo pipefail
 build="${1:-build}"
@@ -22,7 +23,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 for build in default baseline; do
-  if ! grep -Eq "^g\+\+ +$build +.*\[(AVX2|SSE2)\] ZKR / best other [0-9.]+ .*at size 10\.$" <<< "$output"; then
+  if ! grep -Eq "^g\+\+ +$build +.*\[(AVX2|SSE2)\] ZKR / best other [0-9.]+ .* Goals missed: [0-9]+\.$" <<< "$output"; then
     echo "tools/peers-matrix printed no line for g++ $build:" >&2
     echo "$output" >&2
     exit 1
@@ -30,6 +31,13 @@ for build in default baseline; do
 done
 if ! grep -q '^# processor: ' <<< "$output" || [ ! -s "$scratch/matrix/matrix.txt" ]; then
   echo "tools/peers-matrix: no header or no matrix.txt" >&2
+  exit 1
+fi
+# The two builds differ in their vector width (32 and 16 bytes): their
+# reductions must still give the same bits.
+if ! grep -Eq "^# ZKR's reductions: the same bits in all 2 builds that ran \(sum [0-9a-f]{16}, dot [0-9a-f]{16}\)$" <<< "$output"; then
+  echo "tools/peers-matrix: no comparison of the reductions' bits of the two builds:" >&2
+  echo "$output" >&2
   exit 1
 fi
 echo "tools/peers-matrix --builds default,baseline --trials 3: both builds built, ran and computed right"

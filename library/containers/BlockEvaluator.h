@@ -229,18 +229,18 @@ public:
    // partials in the same halving order, parts first, then the lanes of the
    // last vector, half after half.
    __attribute__((always_inline)) Value sum(std::size_t n) const {
+      if (n < PartialCount)
+         return shortSum<PartialCount>(n);
       Partials partials{};
       std::size_t i = 0;
-      if (n >= PartialCount) {
-         const std::size_t last = n - PartialCount;
-         do {
-            const Elements<PartialCount> block = load<PartialCount>(i);
-            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
-               partials.part[p] = partials.part[p] + block.part[p];
-            });
-            i += PartialCount;
-         } while (i <= last);
-      }
+      const std::size_t last = n - PartialCount;
+      do {
+         const Elements<PartialCount> block = load<PartialCount>(i);
+         eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+            partials.part[p] = partials.part[p] + block.part[p];
+         });
+         i += PartialCount;
+      } while (i <= last);
       addTail<0>(partials, i, n - i);
       foldParts<Partials::Parts / 2>(partials);
       return foldLanes<Width>(partials.part[0]);
@@ -478,16 +478,34 @@ private:
    static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
    using Partials = Elements<PartialCount>;
 
+   // The sum of n < Count elements, Count a power of two: the partials from
+   // n on stay +0, so each step of the halving that adds only those to the
+   // others (h >= n) leaves the others as they are (x + +0 is x for every
+   // partial x, see firstLanes) and is left out; so are the partials beyond
+   // the first Count. The same bits in fewer additions: at 10 elements, two
+   // or three vectors of partials folded instead of 4 to 16.
+   template <int Count>
+   __attribute__((always_inline)) Value shortSum(std::size_t n) const {
+      if constexpr (Count / 2 >= Width) {
+         if (n <= static_cast<std::size_t>(Count / 2))
+            return shortSum<Count / 2>(n);
+      }
+      Elements<Count> partials{};
+      addTail<0>(partials, 0, n);
+      foldParts<Elements<Count>::Parts / 2>(partials);
+      return foldLanes<Width>(partials.part[0]);
+   }
+
    // The last n % PartialCount elements, `left` of them from i on, into the
    // partials from the first on: whole vectors, then one vector of the
-   // elements left, its other lanes the identity of the addition.
-   template <int Part>
-   __attribute__((always_inline)) void addTail(Partials& partials, std::size_t i,
+   // elements left, its other lanes +0 (see firstLanes).
+   template <int Part, typename Sums>
+   __attribute__((always_inline)) void addTail(Sums& partials, std::size_t i,
                                                std::size_t left) const {
       constexpr std::size_t from = static_cast<std::size_t>(Part) * Width;
       if (left >= from + Width) {
          partials.part[Part] = partials.part[Part] + load<Width>(i + from).part[0];
-         if constexpr (Part + 1 < Partials::Parts)
+         if constexpr (Part + 1 < Sums::Parts)
             addTail<Part + 1>(partials, i, left);
       } else if (left > from) {
          if constexpr (masked) {
@@ -497,18 +515,54 @@ private:
                 Masked::select(mask, loadMasked(i + from, mask), additiveIdentity<Value>());
             return;
          }
-         Value lanes[Width];
-         for (std::size_t lane = 0; lane < static_cast<std::size_t>(Width); ++lane)
-            lanes[lane] = lane < left - from ? element(i + from + lane) : additiveIdentity<Value>();
-         Lanes last;
-         __builtin_memcpy(&last, lanes, sizeof last);
-         partials.part[Part] = partials.part[Part] + last;
+         partials.part[Part] = partials.part[Part] + firstLanes<Width>(i + from, left - from);
       }
    }
 
+   // Elements i to i + count - 1 in the first count lanes of Count, count <=
+   // Count, +0 in the others: halves of the vector, each loaded whole or
+   // split again, down to one element, so that the lanes never pass through
+   // memory (g++ built them on the stack and read them back as one vector, a
+   // masked load behind a test of the stack against the operands: 3.8 TSC
+   // cycles per element at 10 elements with 32-byte vectors, 4.3 times
+   // std::valarray's plain loop). +0 rather than -0 in the lanes outside:
+   // a partial is never -0 (it starts at +0, and a sum is -0 only where both
+   // terms are), and x + +0 is x for every other x, so the partials of those
+   // lanes keep their value; a zero there is the one that loads of fewer
+   // lanes leave in a register.
+   template <int Count>
+   __attribute__((always_inline)) typename Vector<Count>::Type firstLanes(std::size_t i,
+                                                                          std::size_t count) const {
+      using Half = typename Vector<Count / 2>::Type;
+      if constexpr (Count == 2) {
+         if (count == 2)
+            return load<2>(i).part[0];
+         return typename Vector<2>::Type{count == 1 ? element(i) : Value(0), Value(0)};
+      } else if (count >= Count / 2) {
+         const Half low = load<Count / 2>(i).part[0];
+         return concatenate<Count / 2>(low,
+                                       firstLanes<Count / 2>(i + Count / 2, count - Count / 2));
+      } else {
+         return concatenate<Count / 2>(firstLanes<Count / 2>(i, count), Half{});
+      }
+   }
+
+   // One vector of 2 * Count lanes: `low`'s, then `high`'s.
+   template <int Count>
+   __attribute__((always_inline)) static typename Vector<2 * Count>::Type
+   concatenate(const typename Vector<Count>::Type& low, const typename Vector<Count>::Type& high) {
+      return concatenate(low, high, std::make_index_sequence<2 * Count>());
+   }
+
+   template <typename Half, std::size_t... Lane>
+   __attribute__((always_inline)) static auto concatenate(const Half& low, const Half& high,
+                                                          std::index_sequence<Lane...>) {
+      return __builtin_shufflevector(low, high, Lane...);
+   }
+
    // p[k] = p[k] + p[k + Half] for the first Half parts, then half as many.
-   template <int Half>
-   __attribute__((always_inline)) static void foldParts(Partials& partials) {
+   template <int Half, typename Sums>
+   __attribute__((always_inline)) static void foldParts(Sums& partials) {
       if constexpr (Half >= 1) {
          eachPart(
              [&](std::size_t p) __attribute__((always_inline)) {

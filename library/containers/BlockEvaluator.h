@@ -145,6 +145,11 @@ public:
       return operands.loadMasked(i, mask);
    }
 
+   // Whether a view of the expression starts at p.
+   __attribute__((always_inline)) bool operandsInclude(const Value* p) const {
+      return operands.reads(p);
+   }
+
    // The addresses of all views, or'ed together: their common alignment is
    // that of the result (see Aligned).
    __attribute__((always_inline)) std::size_t addresses() const { return operands.address(); }
@@ -200,11 +205,20 @@ public:
       // The n % Step elements left: straight-line code, one test for each bit
       // of the count, blocks of half a step, a quarter, ..., one element;
       // with AVX-512, the whole vectors so and then one masked vector.
+      // Not where the destination is an operand (y = a * x + y): the next
+      // evaluation's load of the last elements then waits for the masked
+      // store to retire, which a load cannot take its data from (axpy of 10
+      // elements on Zen 5: 17-19 TSC cycles a call against 11 in blocks,
+      // with either compiler). The compiler mostly sees that test through.
       if constexpr (masked && views() <= 2) {
          rest<Step / 2, Width>(out, i, n - i);
          const std::size_t last = (n - i) % Width;
-         if (last != 0)
-            putMasked(out, n - last, last);
+         if (last != 0) {
+            if (__builtin_expect(operands.reads(out), 0))
+               rest<Width / 2>(out, n - last, last);
+            else
+               putMasked(out, n - last, last);
+         }
       } else {
          rest<Step / 2>(out, i, n - i);
       }
@@ -340,7 +354,8 @@ private:
    // partKind), and what it does with it: the one walk over the tree. Each
    // kind gives its number of views, its elements one at a time and a block
    // at a time, whether its views are clear of the destination (see
-   // operandsClear) and whether they cover n elements. A new kind of leaf is
+   // operandsClear), whether one starts at a given address (see
+   // operandsInclude) and whether they cover n elements. A new kind of leaf is
    // one more of these.
    template <typename Of, PartKind Kind = partKind<View, Of>()>
    struct Operands {
@@ -376,6 +391,7 @@ private:
       __attribute__((always_inline)) std::size_t address() const {
          return reinterpret_cast<std::size_t>(data);
       }
+      __attribute__((always_inline)) bool reads(const Value* p) const { return data == p; }
       const Value* data;
    };
 
@@ -401,6 +417,7 @@ private:
       __attribute__((always_inline)) bool clear(std::size_t, std::size_t) const { return true; }
       static bool covers(const Of&, std::size_t) { return true; }
       __attribute__((always_inline)) std::size_t address() const { return 0; }
+      __attribute__((always_inline)) bool reads(const Value*) const { return false; }
       Value value;
       typename Vector<Width>::Type lanes;
    };
@@ -439,6 +456,9 @@ private:
       __attribute__((always_inline)) std::size_t address() const {
          return left.addresses() | right.addresses();
       }
+      __attribute__((always_inline)) bool reads(const Value* p) const {
+         return left.operandsInclude(p) || right.operandsInclude(p);
+      }
       Evaluator<LeftOperand<Of>> left;
       Evaluator<RightOperand<Of>> right;
    };
@@ -471,6 +491,9 @@ private:
          return Evaluator<OnlyOperand<Of>>::covers(node.getOperand(), n);
       }
       __attribute__((always_inline)) std::size_t address() const { return operand.addresses(); }
+      __attribute__((always_inline)) bool reads(const Value* p) const {
+         return operand.operandsInclude(p);
+      }
       Evaluator<OnlyOperand<Of>> operand;
    };
 
@@ -574,18 +597,26 @@ private:
    }
 
    // The lanes of one vector of Count lanes, combined in the same way: the
-   // lower half plus the upper half, down to one lane.
+   // lower half plus the upper half, down to one lane. The halves are
+   // shuffles of the register: copied out as bytes, g++ passed a 64-byte
+   // vector through the stack (a store, two loads and a realigned frame in
+   // every sum).
    template <int Count>
    __attribute__((always_inline)) static Value
    foldLanes(const typename Vector<Count>::Type& lanes) {
       if constexpr (Count == 2) {
          return lanes[0] + lanes[1];
       } else {
-         typename Vector<Count / 2>::Type low, high;
-         __builtin_memcpy(&low, &lanes, sizeof low);
-         __builtin_memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
-         return foldLanes<Count / 2>(low + high);
+         constexpr auto half = std::make_index_sequence<Count / 2>();
+         return foldLanes<Count / 2>(lanesFrom<0>(lanes, half) + lanesFrom<Count / 2>(lanes, half));
       }
+   }
+
+   // Lanes First to First + sizeof...(Lane) - 1 of `lanes`, as one vector.
+   template <std::size_t First, typename Lanes_, std::size_t... Lane>
+   __attribute__((always_inline)) static auto lanesFrom(const Lanes_& lanes,
+                                                        std::index_sequence<Lane...>) {
+      return __builtin_shufflevector(lanes, lanes, (First + Lane)...);
    }
 
    // Stores elements i to i + Count - 1. A sum of more than two views is

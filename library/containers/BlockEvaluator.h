@@ -145,6 +145,11 @@ public:
       return operands.loadMasked(i, mask);
    }
 
+   // Whether a view of the expression starts at p.
+   __attribute__((always_inline)) bool operandsInclude(const Value* p) const {
+      return operands.reads(p);
+   }
+
    // The addresses of all views, or'ed together: their common alignment is
    // that of the result (see Aligned).
    __attribute__((always_inline)) std::size_t addresses() const { return operands.address(); }
@@ -200,11 +205,20 @@ public:
       // The n % Step elements left: straight-line code, one test for each bit
       // of the count, blocks of half a step, a quarter, ..., one element;
       // with AVX-512, the whole vectors so and then one masked vector.
+      // Not where the destination is an operand (y = a * x + y): the next
+      // evaluation's load of the last elements then waits for the masked
+      // store to retire, which a load cannot take its data from (axpy of 10
+      // elements on Zen 5: 17-19 TSC cycles a call against 11 in blocks,
+      // with either compiler). The compiler mostly sees that test through.
       if constexpr (masked && views() <= 2) {
          rest<Step / 2, Width>(out, i, n - i);
          const std::size_t last = (n - i) % Width;
-         if (last != 0)
-            putMasked(out, n - last, last);
+         if (last != 0) {
+            if (__builtin_expect(operands.reads(out), 0))
+               rest<Width / 2>(out, n - last, last);
+            else
+               putMasked(out, n - last, last);
+         }
       } else {
          rest<Step / 2>(out, i, n - i);
       }
@@ -229,18 +243,18 @@ public:
    // partials in the same halving order, parts first, then the lanes of the
    // last vector, half after half.
    __attribute__((always_inline)) Value sum(std::size_t n) const {
+      if (n < PartialCount)
+         return shortSum<PartialCount>(n);
       Partials partials{};
       std::size_t i = 0;
-      if (n >= PartialCount) {
-         const std::size_t last = n - PartialCount;
-         do {
-            const Elements<PartialCount> block = load<PartialCount>(i);
-            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
-               partials.part[p] = partials.part[p] + block.part[p];
-            });
-            i += PartialCount;
-         } while (i <= last);
-      }
+      const std::size_t last = n - PartialCount;
+      do {
+         const Elements<PartialCount> block = load<PartialCount>(i);
+         eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+            partials.part[p] = partials.part[p] + block.part[p];
+         });
+         i += PartialCount;
+      } while (i <= last);
       addTail<0>(partials, i, n - i);
       foldParts<Partials::Parts / 2>(partials);
       return foldLanes<Width>(partials.part[0]);
@@ -340,7 +354,8 @@ private:
    // partKind), and what it does with it: the one walk over the tree. Each
    // kind gives its number of views, its elements one at a time and a block
    // at a time, whether its views are clear of the destination (see
-   // operandsClear) and whether they cover n elements. A new kind of leaf is
+   // operandsClear), whether one starts at a given address (see
+   // operandsInclude) and whether they cover n elements. A new kind of leaf is
    // one more of these.
    template <typename Of, PartKind Kind = partKind<View, Of>()>
    struct Operands {
@@ -376,6 +391,7 @@ private:
       __attribute__((always_inline)) std::size_t address() const {
          return reinterpret_cast<std::size_t>(data);
       }
+      __attribute__((always_inline)) bool reads(const Value* p) const { return data == p; }
       const Value* data;
    };
 
@@ -401,6 +417,7 @@ private:
       __attribute__((always_inline)) bool clear(std::size_t, std::size_t) const { return true; }
       static bool covers(const Of&, std::size_t) { return true; }
       __attribute__((always_inline)) std::size_t address() const { return 0; }
+      __attribute__((always_inline)) bool reads(const Value*) const { return false; }
       Value value;
       typename Vector<Width>::Type lanes;
    };
@@ -439,6 +456,9 @@ private:
       __attribute__((always_inline)) std::size_t address() const {
          return left.addresses() | right.addresses();
       }
+      __attribute__((always_inline)) bool reads(const Value* p) const {
+         return left.operandsInclude(p) || right.operandsInclude(p);
+      }
       Evaluator<LeftOperand<Of>> left;
       Evaluator<RightOperand<Of>> right;
    };
@@ -471,6 +491,9 @@ private:
          return Evaluator<OnlyOperand<Of>>::covers(node.getOperand(), n);
       }
       __attribute__((always_inline)) std::size_t address() const { return operand.addresses(); }
+      __attribute__((always_inline)) bool reads(const Value* p) const {
+         return operand.operandsInclude(p);
+      }
       Evaluator<OnlyOperand<Of>> operand;
    };
 
@@ -478,16 +501,34 @@ private:
    static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
    using Partials = Elements<PartialCount>;
 
+   // The sum of n < Count elements, Count a power of two: the partials from
+   // n on stay +0, so each step of the halving that adds only those to the
+   // others (h >= n) leaves the others as they are (x + +0 is x for every
+   // partial x, see firstLanes) and is left out; so are the partials beyond
+   // the first Count. The same bits in fewer additions: at 10 elements, two
+   // or three vectors of partials folded instead of 4 to 16.
+   template <int Count>
+   __attribute__((always_inline)) Value shortSum(std::size_t n) const {
+      if constexpr (Count / 2 >= Width) {
+         if (n <= static_cast<std::size_t>(Count / 2))
+            return shortSum<Count / 2>(n);
+      }
+      Elements<Count> partials{};
+      addTail<0>(partials, 0, n);
+      foldParts<Elements<Count>::Parts / 2>(partials);
+      return foldLanes<Width>(partials.part[0]);
+   }
+
    // The last n % PartialCount elements, `left` of them from i on, into the
    // partials from the first on: whole vectors, then one vector of the
-   // elements left, its other lanes the identity of the addition.
-   template <int Part>
-   __attribute__((always_inline)) void addTail(Partials& partials, std::size_t i,
+   // elements left, its other lanes +0 (see firstLanes).
+   template <int Part, typename Sums>
+   __attribute__((always_inline)) void addTail(Sums& partials, std::size_t i,
                                                std::size_t left) const {
       constexpr std::size_t from = static_cast<std::size_t>(Part) * Width;
       if (left >= from + Width) {
          partials.part[Part] = partials.part[Part] + load<Width>(i + from).part[0];
-         if constexpr (Part + 1 < Partials::Parts)
+         if constexpr (Part + 1 < Sums::Parts)
             addTail<Part + 1>(partials, i, left);
       } else if (left > from) {
          if constexpr (masked) {
@@ -497,18 +538,54 @@ private:
                 Masked::select(mask, loadMasked(i + from, mask), additiveIdentity<Value>());
             return;
          }
-         Value lanes[Width];
-         for (std::size_t lane = 0; lane < static_cast<std::size_t>(Width); ++lane)
-            lanes[lane] = lane < left - from ? element(i + from + lane) : additiveIdentity<Value>();
-         Lanes last;
-         __builtin_memcpy(&last, lanes, sizeof last);
-         partials.part[Part] = partials.part[Part] + last;
+         partials.part[Part] = partials.part[Part] + firstLanes<Width>(i + from, left - from);
       }
    }
 
+   // Elements i to i + count - 1 in the first count lanes of Count, count <=
+   // Count, +0 in the others: halves of the vector, each loaded whole or
+   // split again, down to one element, so that the lanes never pass through
+   // memory (g++ built them on the stack and read them back as one vector, a
+   // masked load behind a test of the stack against the operands: 3.8 TSC
+   // cycles per element at 10 elements with 32-byte vectors, 4.3 times
+   // std::valarray's plain loop). +0 rather than -0 in the lanes outside:
+   // a partial is never -0 (it starts at +0, and a sum is -0 only where both
+   // terms are), and x + +0 is x for every other x, so the partials of those
+   // lanes keep their value; a zero there is the one that loads of fewer
+   // lanes leave in a register.
+   template <int Count>
+   __attribute__((always_inline)) typename Vector<Count>::Type firstLanes(std::size_t i,
+                                                                          std::size_t count) const {
+      using Half = typename Vector<Count / 2>::Type;
+      if constexpr (Count == 2) {
+         if (count == 2)
+            return load<2>(i).part[0];
+         return typename Vector<2>::Type{count == 1 ? element(i) : Value(0), Value(0)};
+      } else if (count >= Count / 2) {
+         const Half low = load<Count / 2>(i).part[0];
+         return concatenate<Count / 2>(low,
+                                       firstLanes<Count / 2>(i + Count / 2, count - Count / 2));
+      } else {
+         return concatenate<Count / 2>(firstLanes<Count / 2>(i, count), Half{});
+      }
+   }
+
+   // One vector of 2 * Count lanes: `low`'s, then `high`'s.
+   template <int Count>
+   __attribute__((always_inline)) static typename Vector<2 * Count>::Type
+   concatenate(const typename Vector<Count>::Type& low, const typename Vector<Count>::Type& high) {
+      return concatenate(low, high, std::make_index_sequence<2 * Count>());
+   }
+
+   template <typename Half, std::size_t... Lane>
+   __attribute__((always_inline)) static auto concatenate(const Half& low, const Half& high,
+                                                          std::index_sequence<Lane...>) {
+      return __builtin_shufflevector(low, high, Lane...);
+   }
+
    // p[k] = p[k] + p[k + Half] for the first Half parts, then half as many.
-   template <int Half>
-   __attribute__((always_inline)) static void foldParts(Partials& partials) {
+   template <int Half, typename Sums>
+   __attribute__((always_inline)) static void foldParts(Sums& partials) {
       if constexpr (Half >= 1) {
          eachPart(
              [&](std::size_t p) __attribute__((always_inline)) {
@@ -520,18 +597,26 @@ private:
    }
 
    // The lanes of one vector of Count lanes, combined in the same way: the
-   // lower half plus the upper half, down to one lane.
+   // lower half plus the upper half, down to one lane. The halves are
+   // shuffles of the register: copied out as bytes, g++ passed a 64-byte
+   // vector through the stack (a store, two loads and a realigned frame in
+   // every sum).
    template <int Count>
    __attribute__((always_inline)) static Value
    foldLanes(const typename Vector<Count>::Type& lanes) {
       if constexpr (Count == 2) {
          return lanes[0] + lanes[1];
       } else {
-         typename Vector<Count / 2>::Type low, high;
-         __builtin_memcpy(&low, &lanes, sizeof low);
-         __builtin_memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
-         return foldLanes<Count / 2>(low + high);
+         constexpr auto half = std::make_index_sequence<Count / 2>();
+         return foldLanes<Count / 2>(lanesFrom<0>(lanes, half) + lanesFrom<Count / 2>(lanes, half));
       }
+   }
+
+   // Lanes First to First + sizeof...(Lane) - 1 of `lanes`, as one vector.
+   template <std::size_t First, typename Lanes_, std::size_t... Lane>
+   __attribute__((always_inline)) static auto lanesFrom(const Lanes_& lanes,
+                                                        std::index_sequence<Lane...>) {
+      return __builtin_shufflevector(lanes, lanes, (First + Lane)...);
    }
 
    // Stores elements i to i + Count - 1. A sum of more than two views is

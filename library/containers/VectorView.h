@@ -93,10 +93,12 @@ public:
       if constexpr (isBlockable<Expression>()) {
          const BlockEvaluator<VectorView, Expression> operands(expression);
          if constexpr (BlockAlignedLoads != 0) {
-            // From four steps of partials on: below, clang++ ran the aligned
-            // loop slower (0.8 times as fast at 100 elements), g++ faster.
+            // From one step of partials on (shorter sums have no loop): at
+            // 100 elements clang++'s loop of unaligned loads kept two
+            // partials on the stack, 1.41 times the SSE2 kernel's time
+            // against 1.16 aligned (g++ the same either way).
             if (operands.addresses() % BlockAlignedLoads == 0 &&
-                static_cast<std::size_t>(n) >= 4 * ReductionPartials<Value>)
+                static_cast<std::size_t>(n) >= ReductionPartials<Value>)
                return BlockEvaluator<VectorView, Expression, BlockAlignedLoads>(expression)
                    .sum(static_cast<std::size_t>(n));
          }

@@ -82,6 +82,13 @@ TEST(Reductions, FollowTheDocumentedOrderAtAnySizeAndOffset) {
          EXPECT_EQ(bitsOf(dot(vx + vz, abs(vy))),
                    bitsOf(documentedSum(n, [&](int i) { return (x[i] + z[i]) * std::abs(y[i]); })))
              << "dot(x + z, abs(y)), " << what;
+         // The lanes past the last element hold no element of these: 1 / 0
+         // would add an infinity, -0 would be no partial's start.
+         EXPECT_EQ(bitsOf(sum(1.0 / vx)),
+                   bitsOf(documentedSum(n, [&](int i) { return 1.0 / x[i]; })))
+             << "sum(1.0 / x), " << what;
+         EXPECT_EQ(bitsOf(sum(-vy)), bitsOf(documentedSum(n, [&](int i) { return -y[i]; })))
+             << "sum(-y), " << what;
          // The element path of the library, for other compilers and
          // expressions that choose the element loop: the same order.
          EXPECT_EQ(bitsOf(ZKR::Containers::sumInOrder<double>(vx * vy, n)), bitsOf(dot(vx, vy)))
@@ -140,8 +147,15 @@ TEST(Reductions, EmptyIsZeroAndSpecialValuesPropagate) {
          }
       }
    }
-   std::vector<double> zeros(40, -0.0);
-   EXPECT_EQ(bitsOf(sum(View(zeros.data(), 40))), bitsOf(0.0)) << "partials start at +0";
+   // Every partial starts at +0, also in the short sums that leave out the
+   // partials no element reaches.
+   std::vector<double> zeros(sizes().back(), -0.0), plusZeros(zeros.size(), 0.0);
+   for (const int n : sizes()) {
+      const View vz(zeros.data(), n), vp(plusZeros.data(), n);
+      EXPECT_EQ(bitsOf(sum(vz)), bitsOf(0.0)) << "-0 elements, size " << n;
+      EXPECT_EQ(bitsOf(sum(-vp)), bitsOf(0.0)) << "-(+0) elements, size " << n;
+      EXPECT_EQ(bitsOf(dot(vz, vp)), bitsOf(0.0)) << "-0 products, size " << n;
+   }
 }
 
 // The result has the value type of the elements, and other value types
@@ -153,17 +167,23 @@ TEST(Reductions, OtherValueTypes) {
       f[i] = 1.0f / static_cast<float>(i + 1);
       k[i] = i * 1000003LL;
    }
-   const ZKR::Containers::VectorView<float, ZKR::Devices::Host, int> vf(f.data(), 70);
+   using FloatView = ZKR::Containers::VectorView<float, ZKR::Devices::Host, int>;
+   const FloatView vf(f.data(), 70);
    const ZKR::Containers::VectorView<long long, ZKR::Devices::Host, int> vk(k.data(), 70);
    static_assert(std::is_same_v<decltype(sum(vf)), float>);
    static_assert(std::is_same_v<decltype(dot(vk, vk)), long long>);
-   float p[32] = {};
-   for (int i = 0; i < 70; ++i)
-      p[i % 32] += f[i];
-   for (int h = 16; h >= 1; h /= 2)
-      for (int j = 0; j < h; ++j)
-         p[j] += p[j + h];
-   EXPECT_EQ(sum(vf), p[0]);
+   // Every size up to two steps of partials: floats fill 16 lanes at 64
+   // bytes, so the short sums take their own paths there.
+   for (int n = 0; n <= 70; ++n) {
+      float p[32] = {};
+      for (int i = 0; i < n; ++i)
+         p[i % 32] += f[i];
+      for (int h = 16; h >= 1; h /= 2)
+         for (int j = 0; j < h; ++j)
+            p[j] += p[j + h];
+      float got = sum(FloatView(f.data(), n));
+      EXPECT_EQ(std::memcmp(&got, &p[0], sizeof got), 0) << "floats, size " << n;
+   }
    long long total = 0;
    for (long long v : k)
       total += v * v;

@@ -442,7 +442,9 @@ TEST(VecsumReportFaults, SaveAppendsAlikeRunsAndRefusesEverythingElse) {
         "vecsum-report: cannot save to keep.tsv: it holds something other than saved readings "
         "(keep.tsv:1: expected \"vecsum-report readings 1\", found \"my notes\"); --force "
         "replaces it"},
-       {"torn readings", kept.substr(0, kept.size() / 2), run(1, "keep.tsv"),
+       // Torn in its last line: cut at a block's end instead (half of two
+       // runs of one length), it would hold one whole run.
+       {"torn readings", kept.substr(0, kept.size() - 2), run(1, "keep.tsv"),
         "vecsum-report: cannot save to keep.tsv: it holds something other than saved readings "
         "(keep.tsv:"},
    };

@@ -73,11 +73,8 @@ public:
             context.add("load_avg", "[" + number(load[0]) + "," + number(load[1]) + "," +
                                         number(load[2]) + "]");
       }
-      const std::string flags = summary.contextValue("flags");
       context.add("library_build_type",
-                  JsonWriter::string((" " + flags + " ").find(" -DNDEBUG ") != std::string::npos
-                                         ? "release"
-                                         : "debug"));
+                  JsonWriter::string(summary.release() ? "release" : "debug"));
       // What vecsum knows beyond, as Google Benchmark's custom context:
       // strings.
       for (const Summary::Field& field : summary.context())
@@ -167,9 +164,9 @@ private:
                                " MHz, the rate measured during the runs (tsc_mhz)";
             return rate;
          }
-         const std::string estimate = summary.contextValue("tsc_ghz");
-         const double ghz = estimate == "unknown" ? 0 : std::atof(estimate.c_str());
+         const double ghz = static_cast<double>(summary.tscGhz().value_or(0));
          if (ghz > 0) {
+            const std::string estimate = summary.contextValue("tsc_ghz");
             const double unit = std::pow(10.0, std::floor(std::log10(ghz)) - 1);
             rate.mhz = std::lround(std::round(ghz / unit) * unit * 1000);
             rate.known = true;

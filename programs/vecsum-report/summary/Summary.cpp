@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "programs/common/Cell.h"
 
@@ -199,10 +200,22 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
          cycles += c;
          seconds += s;
       }
-   if (seconds > 0)
-      fields.push_back({"tsc_ghz", number(cycles / seconds / 1e9L, 4), Field::Number});
-   else
+   if (seconds > 0) {
+      const std::string shown = number(cycles / seconds / 1e9L, 4);
+      fields.push_back({"tsc_ghz", shown, Field::Number});
+      // The rate as shown, so that what is made of it agrees with the text.
+      impliedGhz = std::stold(shown);
+   } else {
       fields.push_back({"tsc_ghz", "", Field::Missing});
+   }
+   releaseBuild = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const Readings& run) {
+      std::istringstream words(run.flags);
+      std::string word;
+      while (words >> word)
+         if (word == "-DNDEBUG")
+            return true;
+      return false;
+   });
 }
 
 void Summary::checkRuns(const std::vector<Readings>& runs) {

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -56,22 +53,23 @@ public:
       out << "{\n  \"context\": {";
       Members context(out, "    ");
       context.add("date", JsonWriter::string(date(runs, here)));
+      const Context::Machine machine = here ? Context::machine() : Context::Machine();
       if (here) {
-         char host[256] = {};
-         gethostname(host, sizeof host - 1);
-         context.add("host_name", JsonWriter::string(host));
-         context.add("executable", JsonWriter::string(executable()));
-         context.add("num_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
+         context.add("host_name", JsonWriter::string(machine.host));
+         context.add(
+             "executable",
+             JsonWriter::string(machine.executable.empty() ? "unknown" : machine.executable));
+         context.add("num_cpus", std::to_string(machine.processors));
       }
       if (rate.known)
          context.add("mhz_per_cpu", std::to_string(rate.mhz));
       if (here) {
-         context.add("cpu_scaling_enabled", scaling() ? "true" : "false");
-         context.add("caches", caches());
-         double load[3] = {0, 0, 0};
-         if (getloadavg(load, 3) == 3)
-            context.add("load_avg", "[" + number(load[0]) + "," + number(load[1]) + "," +
-                                        number(load[2]) + "]");
+         context.add("cpu_scaling_enabled", machine.scaling ? "true" : "false");
+         context.add("caches", caches(machine.caches));
+         if (machine.load)
+            context.add("load_avg", "[" + number((*machine.load)[0]) + "," +
+                                        number((*machine.load)[1]) + "," +
+                                        number((*machine.load)[2]) + "]");
       }
       context.add("library_build_type",
                   JsonWriter::string(summary.release() ? "release" : "debug"));
@@ -300,66 +298,16 @@ private:
       return taken.substr(0, taken.size() - 1) + "+00:00";
    }
 
-   static std::string executable() {
-      char path[4096] = {};
-      const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-      return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "unknown";
-   }
-
-   static std::string firstLine(const std::string& path) {
-      std::ifstream in(path);
-      std::string line;
-      std::getline(in, line);
-      return line;
-   }
-
-   // As Google Benchmark tells it: a frequency governor other than
-   // "performance" on the first processor.
-   static bool scaling() {
-      const std::string governor =
-          firstLine("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
-      return !governor.empty() && governor != "performance";
-   }
-
-   // The caches of the first processor, as the kernel lists them.
-   static std::string caches() {
+   // The caches as Google Benchmark lists them.
+   static std::string caches(const std::vector<Context::Cache>& caches) {
       std::string result = "[";
-      for (int index = 0;; ++index) {
-         const std::string base =
-             "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
-         const std::string type = firstLine(base + "type");
-         if (type.empty())
-            break;
-         const std::string size = firstLine(base + "size"); // "32K"
-         long bytes = std::atol(size.c_str());
-         if (!size.empty() && size.back() == 'K')
-            bytes *= 1024;
-         else if (!size.empty() && size.back() == 'M')
-            bytes *= 1024 * 1024;
-         result += std::string(index == 0 ? "" : ",") + "{\"type\": " + JsonWriter::string(type) +
-                   ", \"level\": " + std::to_string(std::atoi(firstLine(base + "level").c_str())) +
-                   ", \"size\": " + std::to_string(bytes) + ", \"num_sharing\": " +
-                   std::to_string(sharing(firstLine(base + "shared_cpu_list"))) + "}";
-      }
+      for (const Context::Cache& cache : caches)
+         result += std::string(result.size() == 1 ? "" : ",") +
+                   "{\"type\": " + JsonWriter::string(cache.type) +
+                   ", \"level\": " + std::to_string(cache.level) +
+                   ", \"size\": " + std::to_string(cache.bytes) +
+                   ", \"num_sharing\": " + std::to_string(cache.sharing) + "}";
       return result + "]";
-   }
-
-   // How many processors a list such as "0-3,8" names.
-   static long sharing(const std::string& list) {
-      long count = 0;
-      std::size_t at = 0;
-      while (at < list.size()) {
-         const std::size_t comma = list.find(',', at);
-         const std::string part = list.substr(at, comma - at);
-         const std::size_t dash = part.find('-');
-         count += dash == std::string::npos
-                      ? 1
-                      : std::atol(part.c_str() + dash + 1) - std::atol(part.c_str()) + 1;
-         if (comma == std::string::npos)
-            break;
-         at = comma + 1;
-      }
-      return count;
    }
 };
 

@@ -172,10 +172,8 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
    addDistinct("flags", runs, [](const Readings& run) { return run.flags; });
    addDistinct("label", runs, [](const Readings& run) { return run.label; });
    addDistinct("host", runs, [](const Readings& run) { return run.host; });
-   addDistinct("binary", runs, [](const Readings& run) {
-      const std::string shown = RunKeys::value(run, "binary");
-      return shown == "unknown" ? std::string() : shown;
-   });
+   addDistinct("binary", runs,
+               [](const Readings& run) { return RunKeys::given(run, "binary").value_or(""); });
    addDistinct("source", runs, [](const Readings& run) { return run.source; });
    fields.push_back({"runs", std::to_string(runs.size()), Field::Number});
    // One repetition count is a number; several are a list.

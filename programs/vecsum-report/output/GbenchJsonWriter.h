@@ -51,73 +51,9 @@ public:
                      bool here) {
       const Rate rate = Rate::of(runs, summary);
       out << "{\n  \"context\": {";
-      Members context(out, "    ");
-      context.add("date", JsonWriter::string(date(runs, here)));
-      const Context::Machine machine = here ? Context::machine() : Context::Machine();
-      if (here) {
-         context.add("host_name", JsonWriter::string(machine.host));
-         context.add(
-             "executable",
-             JsonWriter::string(machine.executable.empty() ? "unknown" : machine.executable));
-         context.add("num_cpus", std::to_string(machine.processors));
-      }
-      if (rate.known)
-         context.add("mhz_per_cpu", std::to_string(rate.mhz));
-      if (here) {
-         context.add("cpu_scaling_enabled", machine.scaling ? "true" : "false");
-         context.add("caches", caches(machine.caches));
-         if (machine.load)
-            context.add("load_avg", "[" + number((*machine.load)[0]) + "," +
-                                        number((*machine.load)[1]) + "," +
-                                        number((*machine.load)[2]) + "]");
-      }
-      context.add("library_build_type",
-                  JsonWriter::string(summary.release() ? "release" : "debug"));
-      // What vecsum knows beyond, as Google Benchmark's custom context:
-      // strings.
-      for (const Summary::Field& field : summary.context())
-         if (field.key != "date")
-            context.add(field.key,
-                        JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
-                                                                                 : field.value));
-      context.add("real_time", JsonWriter::string(rate.description));
-      context.add("cpu_time",
-                  JsonWriter::string("CPU time of the runs; in the cells whose CPU time is too "
-                                     "short to read in some run (cpu_coarse), real_time, with "
-                                     "the counter cpu_time_from_cycles 1"));
+      writeContext(out, runs, summary, here, rate);
       out << "\n  },\n  \"benchmarks\": [";
-      Members benchmarks(out, "    ");
-      int family = 0;
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size, ++family) {
-               const std::string name = benchmarkName(sum, style, size);
-               const bool coarse = summary.cell(sum, style, size).coarse;
-               std::vector<Figures> figures;
-               for (const Readings& run : runs) {
-                  const long double iterations = static_cast<long double>(run.repetitions);
-                  const long double cycles = run.results.cycles[sum][style][size] / iterations;
-                  const long double cpu = run.results.cpuTime[sum][style][size] / iterations * 1e9L;
-                  const long double real = cycles / (static_cast<long double>(rate.mhz) / 1000);
-                  figures.push_back({static_cast<double>(real),
-                                     static_cast<double>(coarse ? real : cpu),
-                                     static_cast<double>(cycles),
-                                     static_cast<double>(cycles / Layout::size(size)), coarse});
-               }
-               for (std::size_t r = 0; r < runs.size(); ++r)
-                  benchmarks.add("", entry(name, name, family, runs.size(), "iteration",
-                                           "\"repetition_index\": " + std::to_string(r),
-                                           std::to_string(runs[r].repetitions), figures[r]));
-               if (runs.size() < 2)
-                  continue;
-               for (const Aggregate& aggregate : aggregates)
-                  benchmarks.add(
-                      "",
-                      entry(name + "_" + aggregate.name, name, family, runs.size(), "aggregate",
-                            "\"aggregate_name\": " + JsonWriter::string(aggregate.name) +
-                                ", \"aggregate_unit\": " + JsonWriter::string(aggregate.unit),
-                            std::to_string(runs.size()), aggregated(figures, aggregate.statistic)));
-            }
+      writeBenchmarks(out, runs, summary, rate);
       out << "\n  ]\n}\n";
    }
 
@@ -308,6 +244,83 @@ private:
                    ", \"size\": " + std::to_string(cache.bytes) +
                    ", \"num_sharing\": " + std::to_string(cache.sharing) + "}";
       return result + "]";
+   }
+
+   // The context: this machine where the runs are taken here, then what the
+   // readings tell.
+   static void writeContext(std::ostream& out, const std::vector<Readings>& runs,
+                            const Summary& summary, bool here, const Rate& rate) {
+      Members context(out, "    ");
+      context.add("date", JsonWriter::string(date(runs, here)));
+      const Context::Machine machine = here ? Context::machine() : Context::Machine();
+      if (here) {
+         context.add("host_name", JsonWriter::string(machine.host));
+         context.add(
+             "executable",
+             JsonWriter::string(machine.executable.empty() ? "unknown" : machine.executable));
+         context.add("num_cpus", std::to_string(machine.processors));
+      }
+      if (rate.known)
+         context.add("mhz_per_cpu", std::to_string(rate.mhz));
+      if (here) {
+         context.add("cpu_scaling_enabled", machine.scaling ? "true" : "false");
+         context.add("caches", caches(machine.caches));
+         if (machine.load)
+            context.add("load_avg", "[" + number((*machine.load)[0]) + "," +
+                                        number((*machine.load)[1]) + "," +
+                                        number((*machine.load)[2]) + "]");
+      }
+      context.add("library_build_type",
+                  JsonWriter::string(summary.release() ? "release" : "debug"));
+      // What vecsum knows beyond, as Google Benchmark's custom context:
+      // strings.
+      for (const Summary::Field& field : summary.context())
+         if (field.key != "date")
+            context.add(field.key,
+                        JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
+                                                                                 : field.value));
+      context.add("real_time", JsonWriter::string(rate.description));
+      context.add("cpu_time",
+                  JsonWriter::string("CPU time of the runs; in the cells whose CPU time is too "
+                                     "short to read in some run (cpu_coarse), real_time, with "
+                                     "the counter cpu_time_from_cycles 1"));
+   }
+
+   // A benchmark of every cell: its runs, then its aggregates.
+   static void writeBenchmarks(std::ostream& out, const std::vector<Readings>& runs,
+                               const Summary& summary, const Rate& rate) {
+      Members benchmarks(out, "    ");
+      int family = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size, ++family) {
+               const std::string name = benchmarkName(sum, style, size);
+               const bool coarse = summary.cell(sum, style, size).coarse;
+               std::vector<Figures> figures;
+               for (const Readings& run : runs) {
+                  const long double iterations = static_cast<long double>(run.repetitions);
+                  const long double cycles = run.results.cycles[sum][style][size] / iterations;
+                  const long double cpu = run.results.cpuTime[sum][style][size] / iterations * 1e9L;
+                  const long double real = cycles / (static_cast<long double>(rate.mhz) / 1000);
+                  figures.push_back({static_cast<double>(real),
+                                     static_cast<double>(coarse ? real : cpu),
+                                     static_cast<double>(cycles),
+                                     static_cast<double>(cycles / Layout::size(size)), coarse});
+               }
+               for (std::size_t r = 0; r < runs.size(); ++r)
+                  benchmarks.add("", entry(name, name, family, runs.size(), "iteration",
+                                           "\"repetition_index\": " + std::to_string(r),
+                                           std::to_string(runs[r].repetitions), figures[r]));
+               if (runs.size() < 2)
+                  continue;
+               for (const Aggregate& aggregate : aggregates)
+                  benchmarks.add(
+                      "",
+                      entry(name + "_" + aggregate.name, name, family, runs.size(), "aggregate",
+                            "\"aggregate_name\": " + JsonWriter::string(aggregate.name) +
+                                ", \"aggregate_unit\": " + JsonWriter::string(aggregate.unit),
+                            std::to_string(runs.size()), aggregated(figures, aggregate.statistic)));
+            }
    }
 };
 

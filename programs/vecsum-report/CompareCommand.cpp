@@ -46,8 +46,8 @@ bool open(std::optional<OutputFile>& file, const std::string& path) {
 // compared across.
 std::string describe(const CompareOptions& options, const std::vector<Readings>& runs,
                      const std::string& name) {
-   const std::string label = RunKeys::value(runs.front(), "label");
-   std::string text = label == "unknown" || options.acrossKey("label") ? name : label;
+   const std::optional<std::string> label = RunKeys::given(runs.front(), "label");
+   std::string text = !label || options.acrossKey("label") ? name : *label;
    for (const std::string& key : options.across)
       text += ", " + RunKeys::value(runs.front(), key);
    return text;
@@ -142,13 +142,16 @@ std::vector<Summary::Field> context(const CompareOptions& options,
    keys.insert(keys.end(), {"host", "source"});
    for (const std::string& key : keys) {
       const Field::Kind kind = key == "repetitions" ? Field::Number : Field::Text;
-      const std::string a = RunKeys::value(base.front(), key);
-      const std::string b = RunKeys::value(fresh.front(), key);
+      const std::optional<std::string> a = RunKeys::given(base.front(), key);
+      const std::optional<std::string> b = RunKeys::given(fresh.front(), key);
+      const auto field = [kind](const std::string& name, const std::optional<std::string>& value) {
+         return value ? Field{name, *value, kind} : Field{name, "", Field::Missing};
+      };
       if (a == b && !options.acrossKey(key)) {
-         fields.push_back({key, a, a == "unknown" ? Field::Missing : kind});
+         fields.push_back(field(key, a));
       } else {
-         fields.push_back({"base_" + key, a, a == "unknown" ? Field::Missing : kind});
-         fields.push_back({"new_" + key, b, b == "unknown" ? Field::Missing : kind});
+         fields.push_back(field("base_" + key, a));
+         fields.push_back(field("new_" + key, b));
       }
    }
    std::string across;

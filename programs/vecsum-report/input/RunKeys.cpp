@@ -17,12 +17,24 @@ bool RunKeys::isCondition(const std::string& key) {
 }
 
 std::string RunKeys::value(const Readings& run, const std::string& key) {
+   return given(run, key).value_or("unknown");
+}
+
+std::optional<std::string> RunKeys::given(const Readings& run, const std::string& key) {
+   const std::string text = told(run, key);
    if (key == "binary" && !run.checksum.empty())
-      return (run.binary.empty() ? "unknown" : run.binary) + " (" + identity(run, key) + ")";
-   return identity(run, key);
+      return (run.binary.empty() ? "unknown" : run.binary) + " (" + text + ")";
+   if (text.empty())
+      return std::nullopt;
+   return text;
 }
 
 std::string RunKeys::identity(const Readings& run, const std::string& key) {
+   const std::string text = told(run, key);
+   return text.empty() ? "unknown" : text;
+}
+
+std::string RunKeys::told(const Readings& run, const std::string& key) {
    std::string text;
    if (key == "processor")
       text = run.processor;
@@ -42,7 +54,7 @@ std::string RunKeys::identity(const Readings& run, const std::string& key) {
       text = std::to_string(run.binarySize) + " bytes, " + run.checksum;
    else if (key == "binary")
       text = run.binary;
-   return text.empty() ? "unknown" : text;
+   return text;
 }
 
 std::optional<RunKeys::Difference> RunKeys::within(const std::vector<Readings>& runs,

@@ -45,6 +45,9 @@ public:
    // not say.
    static std::string value(const Readings& run, const std::string& key);
 
+   // The same, none where the readings do not say.
+   static std::optional<std::string> given(const Readings& run, const std::string& key);
+
    // The value of `key` that runs must share; "unknown" where the readings
    // do not say. Also of "host" and "source", which are shown but never
    // keep runs apart: the binary tells the build, and one build on two
@@ -96,6 +99,9 @@ public:
    static std::string conditionList() { return listOf(conditions); }
 
 private:
+   // What the readings say of `key`; empty where they do not.
+   static std::string told(const Readings& run, const std::string& key);
+
    static bool named(const std::vector<std::string>& across, const std::string& key);
 
    static std::string where(const Readings& run);

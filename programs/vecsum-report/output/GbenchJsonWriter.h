@@ -4,19 +4,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
+#include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -54,75 +51,9 @@ public:
                      bool here) {
       const Rate rate = Rate::of(runs, summary);
       out << "{\n  \"context\": {";
-      Members context(out, "    ");
-      context.add("date", JsonWriter::string(date(runs, here)));
-      if (here) {
-         char host[256] = {};
-         gethostname(host, sizeof host - 1);
-         context.add("host_name", JsonWriter::string(host));
-         context.add("executable", JsonWriter::string(executable()));
-         context.add("num_cpus", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
-      }
-      if (rate.known)
-         context.add("mhz_per_cpu", std::to_string(rate.mhz));
-      if (here) {
-         context.add("cpu_scaling_enabled", scaling() ? "true" : "false");
-         context.add("caches", caches());
-         double load[3] = {0, 0, 0};
-         if (getloadavg(load, 3) == 3)
-            context.add("load_avg", "[" + number(load[0]) + "," + number(load[1]) + "," +
-                                        number(load[2]) + "]");
-      }
-      const std::string flags = summary.contextValue("flags");
-      context.add("library_build_type",
-                  JsonWriter::string((" " + flags + " ").find(" -DNDEBUG ") != std::string::npos
-                                         ? "release"
-                                         : "debug"));
-      // What vecsum knows beyond, as Google Benchmark's custom context:
-      // strings.
-      for (const Summary::Field& field : summary.context())
-         if (field.key != "date")
-            context.add(field.key,
-                        JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
-                                                                                 : field.value));
-      context.add("real_time", JsonWriter::string(rate.description));
-      context.add("cpu_time",
-                  JsonWriter::string("CPU time of the runs; in the cells whose CPU time is too "
-                                     "short to read in some run (cpu_coarse), real_time, with "
-                                     "the counter cpu_time_from_cycles 1"));
+      writeContext(out, runs, summary, here, rate);
       out << "\n  },\n  \"benchmarks\": [";
-      Members benchmarks(out, "    ");
-      int family = 0;
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size, ++family) {
-               const std::string name = benchmarkName(sum, style, size);
-               const bool coarse = summary.cell(sum, style, size).coarse;
-               std::vector<Figures> figures;
-               for (const Readings& run : runs) {
-                  const long double iterations = static_cast<long double>(run.repetitions);
-                  const long double cycles = run.results.cycles[sum][style][size] / iterations;
-                  const long double cpu = run.results.cpuTime[sum][style][size] / iterations * 1e9L;
-                  const long double real = cycles / (static_cast<long double>(rate.mhz) / 1000);
-                  figures.push_back({static_cast<double>(real),
-                                     static_cast<double>(coarse ? real : cpu),
-                                     static_cast<double>(cycles),
-                                     static_cast<double>(cycles / Layout::size(size)), coarse});
-               }
-               for (std::size_t r = 0; r < runs.size(); ++r)
-                  benchmarks.add("", entry(name, name, family, runs.size(), "iteration",
-                                           "\"repetition_index\": " + std::to_string(r),
-                                           std::to_string(runs[r].repetitions), figures[r]));
-               if (runs.size() < 2)
-                  continue;
-               for (const Aggregate& aggregate : aggregates)
-                  benchmarks.add(
-                      "",
-                      entry(name + "_" + aggregate.name, name, family, runs.size(), "aggregate",
-                            "\"aggregate_name\": " + JsonWriter::string(aggregate.name) +
-                                ", \"aggregate_unit\": " + JsonWriter::string(aggregate.unit),
-                            std::to_string(runs.size()), aggregated(figures, aggregate.statistic)));
-            }
+      writeBenchmarks(out, runs, summary, rate);
       out << "\n  ]\n}\n";
    }
 
@@ -167,9 +98,9 @@ private:
                                " MHz, the rate measured during the runs (tsc_mhz)";
             return rate;
          }
-         const std::string estimate = summary.contextValue("tsc_ghz");
-         const double ghz = estimate == "unknown" ? 0 : std::atof(estimate.c_str());
+         const double ghz = static_cast<double>(summary.tscGhz().value_or(0));
          if (ghz > 0) {
+            const std::string estimate = summary.contextValue("tsc_ghz");
             const double unit = std::pow(10.0, std::floor(std::log10(ghz)) - 1);
             rate.mhz = std::lround(std::round(ghz / unit) * unit * 1000);
             rate.known = true;
@@ -303,66 +234,93 @@ private:
       return taken.substr(0, taken.size() - 1) + "+00:00";
    }
 
-   static std::string executable() {
-      char path[4096] = {};
-      const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-      return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "unknown";
-   }
-
-   static std::string firstLine(const std::string& path) {
-      std::ifstream in(path);
-      std::string line;
-      std::getline(in, line);
-      return line;
-   }
-
-   // As Google Benchmark tells it: a frequency governor other than
-   // "performance" on the first processor.
-   static bool scaling() {
-      const std::string governor =
-          firstLine("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
-      return !governor.empty() && governor != "performance";
-   }
-
-   // The caches of the first processor, as the kernel lists them.
-   static std::string caches() {
+   // The caches as Google Benchmark lists them.
+   static std::string caches(const std::vector<Context::Cache>& caches) {
       std::string result = "[";
-      for (int index = 0;; ++index) {
-         const std::string base =
-             "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
-         const std::string type = firstLine(base + "type");
-         if (type.empty())
-            break;
-         const std::string size = firstLine(base + "size"); // "32K"
-         long bytes = std::atol(size.c_str());
-         if (!size.empty() && size.back() == 'K')
-            bytes *= 1024;
-         else if (!size.empty() && size.back() == 'M')
-            bytes *= 1024 * 1024;
-         result += std::string(index == 0 ? "" : ",") + "{\"type\": " + JsonWriter::string(type) +
-                   ", \"level\": " + std::to_string(std::atoi(firstLine(base + "level").c_str())) +
-                   ", \"size\": " + std::to_string(bytes) + ", \"num_sharing\": " +
-                   std::to_string(sharing(firstLine(base + "shared_cpu_list"))) + "}";
-      }
+      for (const Context::Cache& cache : caches)
+         result += std::string(result.size() == 1 ? "" : ",") +
+                   "{\"type\": " + JsonWriter::string(cache.type) +
+                   ", \"level\": " + std::to_string(cache.level) +
+                   ", \"size\": " + std::to_string(cache.bytes) +
+                   ", \"num_sharing\": " + std::to_string(cache.sharing) + "}";
       return result + "]";
    }
 
-   // How many processors a list such as "0-3,8" names.
-   static long sharing(const std::string& list) {
-      long count = 0;
-      std::size_t at = 0;
-      while (at < list.size()) {
-         const std::size_t comma = list.find(',', at);
-         const std::string part = list.substr(at, comma - at);
-         const std::size_t dash = part.find('-');
-         count += dash == std::string::npos
-                      ? 1
-                      : std::atol(part.c_str() + dash + 1) - std::atol(part.c_str()) + 1;
-         if (comma == std::string::npos)
-            break;
-         at = comma + 1;
+   // The context: this machine where the runs are taken here, then what the
+   // readings tell.
+   static void writeContext(std::ostream& out, const std::vector<Readings>& runs,
+                            const Summary& summary, bool here, const Rate& rate) {
+      Members context(out, "    ");
+      context.add("date", JsonWriter::string(date(runs, here)));
+      const Context::Machine machine = here ? Context::machine() : Context::Machine();
+      if (here) {
+         context.add("host_name", JsonWriter::string(machine.host));
+         context.add(
+             "executable",
+             JsonWriter::string(machine.executable.empty() ? "unknown" : machine.executable));
+         context.add("num_cpus", std::to_string(machine.processors));
       }
-      return count;
+      if (rate.known)
+         context.add("mhz_per_cpu", std::to_string(rate.mhz));
+      if (here) {
+         context.add("cpu_scaling_enabled", machine.scaling ? "true" : "false");
+         context.add("caches", caches(machine.caches));
+         if (machine.load)
+            context.add("load_avg", "[" + number((*machine.load)[0]) + "," +
+                                        number((*machine.load)[1]) + "," +
+                                        number((*machine.load)[2]) + "]");
+      }
+      context.add("library_build_type",
+                  JsonWriter::string(summary.release() ? "release" : "debug"));
+      // What vecsum knows beyond, as Google Benchmark's custom context:
+      // strings.
+      for (const Summary::Field& field : summary.context())
+         if (field.key != "date")
+            context.add(field.key,
+                        JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
+                                                                                 : field.value));
+      context.add("real_time", JsonWriter::string(rate.description));
+      context.add("cpu_time",
+                  JsonWriter::string("CPU time of the runs; in the cells whose CPU time is too "
+                                     "short to read in some run (cpu_coarse), real_time, with "
+                                     "the counter cpu_time_from_cycles 1"));
+   }
+
+   // A benchmark of every cell: its runs, then its aggregates.
+   static void writeBenchmarks(std::ostream& out, const std::vector<Readings>& runs,
+                               const Summary& summary, const Rate& rate) {
+      Members benchmarks(out, "    ");
+      int family = 0;
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size, ++family) {
+               const std::string name = benchmarkName(sum, style, size);
+               const bool coarse = summary.cell(sum, style, size).coarse;
+               std::vector<Figures> figures;
+               for (const Readings& run : runs) {
+                  const long double iterations = static_cast<long double>(run.repetitions);
+                  const long double cycles = run.results.cycles[sum][style][size] / iterations;
+                  const long double cpu = run.results.cpuTime[sum][style][size] / iterations * 1e9L;
+                  const long double real = cycles / (static_cast<long double>(rate.mhz) / 1000);
+                  figures.push_back({static_cast<double>(real),
+                                     static_cast<double>(coarse ? real : cpu),
+                                     static_cast<double>(cycles),
+                                     static_cast<double>(cycles / Layout::size(size)), coarse});
+               }
+               for (std::size_t r = 0; r < runs.size(); ++r)
+                  benchmarks.add("", entry(name, name, family, runs.size(), "iteration",
+                                           "\"repetition_index\": " + std::to_string(r),
+                                           std::to_string(runs[r].repetitions), figures[r]));
+               if (runs.size() < 2)
+                  continue;
+               for (const Aggregate& aggregate : aggregates)
+                  benchmarks.add(
+                      "",
+                      entry(name + "_" + aggregate.name, name, family, runs.size(), "aggregate",
+                            "\"aggregate_name\": " + JsonWriter::string(aggregate.name) +
+                                ", \"aggregate_unit\": " + JsonWriter::string(aggregate.unit),
+                            std::to_string(runs.size()), aggregated(figures, aggregate.statistic)));
+            }
    }
 };
 

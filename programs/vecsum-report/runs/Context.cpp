@@ -234,4 +234,60 @@ Context::Note Context::pinning() {
                " processors (run under taskset -c N)"};
 }
 
+Context::Machine Context::machine() {
+   Machine result;
+   result.host = host();
+   char path[4096] = {};
+   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+   if (length > 0)
+      result.executable.assign(path, static_cast<std::size_t>(length));
+   result.processors = sysconf(_SC_NPROCESSORS_ONLN);
+   const std::string governor = firstLine("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
+   result.scaling = !governor.empty() && governor != "performance";
+   result.caches = caches();
+   double load[3] = {0, 0, 0};
+   if (getloadavg(load, 3) == 3)
+      result.load = std::vector<double>(load, load + 3);
+   return result;
+}
+
+std::vector<Context::Cache> Context::caches() {
+   std::vector<Cache> result;
+   for (int index = 0;; ++index) {
+      const std::string base =
+          "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+      Cache cache;
+      cache.type = firstLine(base + "type");
+      if (cache.type.empty())
+         break;
+      const std::string size = firstLine(base + "size"); // "32K"
+      cache.bytes = std::atol(size.c_str());
+      if (!size.empty() && size.back() == 'K')
+         cache.bytes *= 1024;
+      else if (!size.empty() && size.back() == 'M')
+         cache.bytes *= 1024 * 1024;
+      cache.level = std::atoi(firstLine(base + "level").c_str());
+      cache.sharing = sharing(firstLine(base + "shared_cpu_list"));
+      result.push_back(cache);
+   }
+   return result;
+}
+
+long Context::sharing(const std::string& list) {
+   long count = 0;
+   std::size_t at = 0;
+   while (at < list.size()) {
+      const std::size_t comma = list.find(',', at);
+      const std::string part = list.substr(at, comma - at);
+      const std::size_t dash = part.find('-');
+      count += dash == std::string::npos
+                   ? 1
+                   : std::atol(part.c_str() + dash + 1) - std::atol(part.c_str()) + 1;
+      if (comma == std::string::npos)
+         break;
+      at = comma + 1;
+   }
+   return count;
+}
+
 } // namespace vecsum

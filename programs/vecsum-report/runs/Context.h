@@ -8,6 +8,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
@@ -102,7 +103,34 @@ public:
 
    static void warn(const std::vector<Note>& notes, const std::string& program);
 
+   // A cache of the first processor, as the kernel lists it.
+   struct Cache {
+      std::string type; // "Data", "Instruction", "Unified"
+      int level = 0;
+      long bytes = 0;
+      long sharing = 0; // how many processors share it
+   };
+
+   // This machine as Google Benchmark describes it.
+   struct Machine {
+      std::string host;       // empty when it has none
+      std::string executable; // this process's program file; empty when unknown
+      long processors = 0;    // online
+      // A frequency governor other than "performance" on the first processor.
+      bool scaling = false;
+      std::vector<Cache> caches;
+      // The load averages of 1, 5 and 15 minutes, where known.
+      std::optional<std::vector<double>> load;
+   };
+
+   static Machine machine();
+
 private:
+   // How many processors a list such as "0-3,8" names.
+   static long sharing(const std::string& list);
+
+   static std::vector<Cache> caches();
+
    // The first line of a file, without its newline; empty when unreadable.
    static std::string firstLine(const std::string& path);
 

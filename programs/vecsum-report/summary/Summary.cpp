@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/summary/Summary.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "programs/common/Cell.h"
 
@@ -171,10 +172,8 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
    addDistinct("flags", runs, [](const Readings& run) { return run.flags; });
    addDistinct("label", runs, [](const Readings& run) { return run.label; });
    addDistinct("host", runs, [](const Readings& run) { return run.host; });
-   addDistinct("binary", runs, [](const Readings& run) {
-      const std::string shown = RunKeys::value(run, "binary");
-      return shown == "unknown" ? std::string() : shown;
-   });
+   addDistinct("binary", runs,
+               [](const Readings& run) { return RunKeys::given(run, "binary").value_or(""); });
    addDistinct("source", runs, [](const Readings& run) { return run.source; });
    fields.push_back({"runs", std::to_string(runs.size()), Field::Number});
    // One repetition count is a number; several are a list.
@@ -199,10 +198,22 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
          cycles += c;
          seconds += s;
       }
-   if (seconds > 0)
-      fields.push_back({"tsc_ghz", number(cycles / seconds / 1e9L, 4), Field::Number});
-   else
+   if (seconds > 0) {
+      const std::string shown = number(cycles / seconds / 1e9L, 4);
+      fields.push_back({"tsc_ghz", shown, Field::Number});
+      // The rate as shown, so that what is made of it agrees with the text.
+      impliedGhz = std::stold(shown);
+   } else {
       fields.push_back({"tsc_ghz", "", Field::Missing});
+   }
+   releaseBuild = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const Readings& run) {
+      std::istringstream words(run.flags);
+      std::string word;
+      while (words >> word)
+         if (word == "-DNDEBUG")
+            return true;
+      return false;
+   });
 }
 
 void Summary::checkRuns(const std::vector<Readings>& runs) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,15 @@ public:
 
    std::string contextValue(const std::string& key) const;
 
+   // The rate of the time-stamp counter that the readings' CPU times imply,
+   // in GHz, as the context gives it (tsc_ghz); none where no reading of CPU
+   // time is fine enough.
+   const std::optional<long double>& tscGhz() const { return impliedGhz; }
+
+   // Whether the library of every run was built without its checks: each
+   // run's flags hold -DNDEBUG.
+   bool release() const { return releaseBuild; }
+
 private:
    struct Paired {
       Style numerator, denominator;
@@ -216,6 +226,8 @@ private:
    std::vector<Paired> paired;
    Precision precision;
    std::vector<Field> fields;
+   std::optional<long double> impliedGhz;
+   bool releaseBuild = false;
    Findings found;
    std::string fewRuns, noisyCells, whyCoarse;
 };

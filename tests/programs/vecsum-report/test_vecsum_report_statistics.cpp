@@ -203,6 +203,11 @@ TEST(VecsumReportStatistics, TheCounterRateComesOnlyFromCpuTimesFineEnoughToCoun
          }
       EXPECT_TRUE(found) << c.name;
       EXPECT_EQ(summary.contextValue("tsc_ghz"), c.rate ? c.rate : "unknown") << c.name;
+      // The typed rate is the one shown.
+      ASSERT_EQ(summary.tscGhz().has_value(), c.rate != nullptr) << c.name;
+      if (c.rate) {
+         EXPECT_EQ(*summary.tscGhz(), std::stold(c.rate)) << c.name;
+      }
       // The cells left out of the rate are those flagged too coarse.
       for (int sum = 0; sum < Layout::sumCount; ++sum)
          for (int style = 0; style < Layout::styleCount; ++style)
@@ -214,3 +219,31 @@ TEST(VecsumReportStatistics, TheCounterRateComesOnlyFromCpuTimesFineEnoughToCoun
 }
 
 } // namespace
+
+TEST(VecsumReportStatistics, ARunsLibraryIsReleaseOnlyWhereEveryRunsFlagsHoldNdebug) {
+   struct Case {
+      std::vector<const char*> flags;
+      bool release;
+   };
+   const Case cases[] = {
+       {{"-O3 -DNDEBUG"}, true},
+       {{"-DNDEBUG"}, true},
+       {{"-O3 -DNDEBUG -march=native", "-DNDEBUG -O2"}, true},
+       {{"-O3"}, false},
+       {{""}, false},
+       {{"-O3 -DNDEBUGX"}, false},
+       {{"-O3 -UNDEBUG"}, false},
+       // Mixed runs are not one release build, nor are runs of flags unknown.
+       {{"-O3 -DNDEBUG", "-O3"}, false},
+       {{"-O3 -DNDEBUG", ""}, false},
+   };
+   for (const Case& c : cases) {
+      std::vector<Readings> runs;
+      for (const char* flags : c.flags) {
+         runs.push_back(Samples::perElement(100, 2, 1));
+         runs.back().flags = flags;
+      }
+      EXPECT_EQ(Summary(runs, "").release(), c.release) << c.flags.front();
+   }
+   EXPECT_FALSE(Summary({}, "").release());
+}

@@ -59,7 +59,10 @@ namespace vecsum {
 // the same block, which shared the machine's state with it. The ratio is
 // then exp of the Hodges-Lehmann centre of the pairs' log ratios, the
 // interval and the gate's bound from the Wilcoxon signed-rank distribution
-// and p the signed-rank test's. Runs from files, and interleaved runs too few
+// and p the signed-rank test's; the gate of pairs of exact readings tests all
+// rows at once (SignFlipMaximum), flipping whole pairs, which takes the rows'
+// correlation in where Bonferroni divides alpha among them. Runs from files,
+// and interleaved runs too few
 // for the paired gate, are compared as two independent samples.
 //
 // Readings of few digits (reports of vecsum-bench) stand for an interval of

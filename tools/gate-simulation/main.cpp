@@ -147,7 +147,9 @@ int main(int argc, char** argv) {
       worker.join();
    std::cout << "# alpha: " << vecsum::Format::number(alpha) << '\n'
              << "# gate: --fail-slower 0 fires where a row's lower bound at confidence 1 - "
-                "alpha / 37 lies above 1\n"
+                "alpha / 37 lies above 1; paired runs of exact readings: where a row's "
+                "sign-flip statistic is reached by the largest over the 37 rows in at most "
+                "alpha of the flips of whole pairs\n"
              << "setting\tnoise_pct\truns\ttaken\tanalysis\ttrials\tfalse_gates\t"
                 "could_not_judge\tcoverage\tcoverage_at_3pct\tsame_at_3pct\tpower_5pct\t"
                 "power_10pct\tslower_5pct\tdrift_lines\tslow_flags\n";

@@ -16,6 +16,7 @@
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/Resolution.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
+#include "programs/vecsum-report/statistics/SignFlipMaximum.h"
 #include "programs/vecsum-report/statistics/SignedRank.h"
 #include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/summary/Precision.h"
@@ -58,7 +59,10 @@ namespace vecsum {
 // the same block, which shared the machine's state with it. The ratio is
 // then exp of the Hodges-Lehmann centre of the pairs' log ratios, the
 // interval and the gate's bound from the Wilcoxon signed-rank distribution
-// and p the signed-rank test's. Runs from files, and interleaved runs too few
+// and p the signed-rank test's; the gate of pairs of exact readings tests all
+// rows at once (SignFlipMaximum), flipping whole pairs, which takes the rows'
+// correlation in where Bonferroni divides alpha among them. Runs from files,
+// and interleaved runs too few
 // for the paired gate, are compared as two independent samples.
 //
 // Readings of few digits (reports of vecsum-bench) stand for an interval of
@@ -237,13 +241,21 @@ public:
       }
       bool slowerFound = false, unjudged = false;
       std::vector<std::string> slowerLines, unjudgedLines;
+      const std::vector<double> bounds = gateBounds(percent);
+      const std::vector<double> otherBounds =
+          without ? without->gateBounds(percent) : std::vector<double>();
+      std::size_t at = 0;
       forEachRow([&](const Row& r, const std::string& what, const Row* other) {
-         if (r.judged && beyond(r.gateLow, percent)) {
+         const double low = bounds[at];
+         const double otherLow = other ? otherBounds[at] : NAN;
+         ++at;
+         if (r.judged && beyond(low, percent)) {
             slowerFound = true;
-            slowerLines.push_back(slowerLine(what, r, percent, ""));
-         } else if (other && other->judged && beyond(other->gateLow, percent)) {
+            slowerLines.push_back(slowerLine(what, r, low, percent, ""));
+         } else if (other && other->judged && beyond(otherLow, percent)) {
             slowerFound = true;
-            slowerLines.push_back(slowerLine(what, *other, percent, " without the slow runs"));
+            slowerLines.push_back(
+                slowerLine(what, *other, otherLow, percent, " without the slow runs"));
          } else if (!r.judged || std::isnan(r.gateLow)) {
             unjudged = true;
             unjudgedLines.push_back("could not judge " + what + ": " + reason(r));
@@ -470,6 +482,9 @@ private:
                      overall.note);
       }
 
+      if (pairs && digits == 0)
+         jointTest(logs, scores);
+
       if (!checkRuns || whole.empty())
          return;
       for (int side = 0; side < 2; ++side) {
@@ -518,12 +533,59 @@ private:
       visit(overall, "the geometric mean", without ? &without->overall : nullptr);
    }
 
-   static std::string slowerLine(const std::string& what, const Row& r, double percent,
-                                 const std::string& how) {
+   // The gate's bound of every row, in the order of forEachRow, at the
+   // limit of `percent`: each row's own (gateLow), or of paired runs of full
+   // precision those of the joint sign-flip test of all rows, where a row
+   // is beyond the limit (NaN where it is not).
+   std::vector<double> gateBounds(double percent) const {
+      std::vector<double> bounds;
+      if (!joint) {
+         forEachRow(
+             [&](const Row& r, const std::string&, const Row*) { bounds.push_back(r.gateLow); });
+         return bounds;
+      }
+      const double limit = std::log1p(percent / 100);
+      const std::vector<double> p = joint->adjusted(limit);
+      for (const int j : jointOf)
+         bounds.push_back(
+             j >= 0 && MannWhitney::atMost(p[static_cast<std::size_t>(j)], settings.alpha)
+                 ? std::exp(joint->bound(static_cast<std::size_t>(j), limit, settings.alpha))
+                 : NAN);
+      return bounds;
+   }
+
+   // The rows of the joint test: every judged row's pairs' differences.
+   void jointTest(const std::vector<std::vector<double>> (&logs)[2],
+                  const std::vector<double> (&scores)[2]) {
+      std::vector<std::vector<double>> differences;
+      const auto add = [&](bool judged, const std::vector<double>& row) {
+         jointOf.push_back(judged ? static_cast<int>(differences.size()) : -1);
+         if (judged)
+            differences.push_back(row);
+      };
+      for (std::size_t c = 0; c < static_cast<std::size_t>(cellCount); ++c) {
+         std::vector<double> row;
+         for (std::size_t i = 0; i < logs[0].size(); ++i)
+            row.push_back(logs[1][i][c] - logs[0][i][c]);
+         const int sum = static_cast<int>(c) / (Layout::styleCount * Layout::sizeCount);
+         const int style = static_cast<int>(c) / Layout::sizeCount % Layout::styleCount;
+         const int size = static_cast<int>(c) % Layout::sizeCount;
+         add(rows[sum][style][size].judged, row);
+      }
+      std::vector<double> means;
+      for (std::size_t i = 0; i < scores[0].size(); ++i)
+         means.push_back(scores[1][i] - scores[0][i]);
+      add(overall.judged, means);
+      if (!differences.empty())
+         joint = std::make_shared<const SignFlipMaximum>(differences);
+   }
+
+   static std::string slowerLine(const std::string& what, const Row& r, double gateLow,
+                                 double percent, const std::string& how) {
       return (what == "the geometric mean" ? std::string("the geometric mean is slower")
                                            : "a cell is slower") +
              " by more than " + Format::number(percent) + "%" + how + ": " + what +
-             ", NEW / BASE at least " + Format::number(r.gateLow, 4) + " (ratio " +
+             ", NEW / BASE at least " + Format::number(gateLow, 4) + " (ratio " +
              Format::number(r.ratio, 4) + ")";
    }
 
@@ -776,6 +838,11 @@ private:
    std::shared_ptr<const Comparison> without;
    // Whether the runs are compared in pairs.
    bool pairs = false;
+   // The gate's joint test of paired runs of full precision, and the place
+   // of each row (in the order of forEachRow) among its rows, -1 for a row
+   // not judged.
+   std::shared_ptr<const SignFlipMaximum> joint;
+   std::vector<int> jointOf;
    // The fewest significant digits of any reading; 0: all of full precision.
    int digits = 0;
 };

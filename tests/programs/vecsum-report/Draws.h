@@ -43,14 +43,14 @@ public:
       return result;
    }
 
-private:
-   // Box–Muller from the generator's raw bits: the same numbers with every
-   // standard library.
+   // A standard normal draw: Box–Muller from the generator's raw bits, the
+   // same numbers with every standard library.
    double normal() {
       const double u = (static_cast<double>(random() >> 11) + 0.5) / 9007199254740992.0;
       const double v = (static_cast<double>(random() >> 11) + 0.5) / 9007199254740992.0;
       return std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * v);
    }
 
+private:
    std::mt19937_64 random;
 };

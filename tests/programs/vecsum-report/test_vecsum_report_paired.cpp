@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/statistics/BoundedShift.h"
 #include "programs/vecsum-report/statistics/Resolution.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
+#include "programs/vecsum-report/statistics/SignFlipMaximum.h"
 #include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "tests/programs/vecsum-report/Draws.h"
 #include "tests/programs/vecsum-report/Samples.h"
@@ -181,6 +182,89 @@ TEST(VecsumPaired, InterleavedRunsArePairedWithTheirNeighbours) {
    // Sides of unequal size cannot be paired.
    const std::vector<Readings> nine(fresh.begin(), fresh.begin() + 9);
    EXPECT_FALSE(Comparison(base, nine, {2, 0.05, true}).paired());
+}
+
+TEST(VecsumSignFlip, TheLargestStatisticOverTheRowsTakesTheirCorrelationIn) {
+   // Ten pairs, all above the limit of 0: only the identity among the 1024
+   // flips gives every sign +, so p is 1 / 1024 for one row.
+   const std::vector<double> above = {0.05, 0.06, 0.04, 0.07, 0.05, 0.03, 0.06, 0.05, 0.04, 0.08};
+   const SignFlipMaximum one({above});
+   EXPECT_EQ(one.flipsCounted(), 1024u);
+   EXPECT_DOUBLE_EQ(one.adjusted(0)[0], 1.0 / 1024);
+   // 37 rows alike: the largest over the rows is that of one row, and so is
+   // p; a Bonferroni bound would have multiplied it by 37.
+   const SignFlipMaximum alike(std::vector<std::vector<double>>(37, above));
+   for (const double p : alike.adjusted(0))
+      EXPECT_DOUBLE_EQ(p, 1.0 / 1024);
+   // 37 rows of which one is above and the others are independent noise:
+   // the row above keeps a p within alpha, the noise rows none within it.
+   Draws draws(7);
+   std::vector<std::vector<double>> mixed = {above};
+   for (int r = 1; r < 37; ++r) {
+      std::vector<double> noise;
+      for (int i = 0; i < 10; ++i)
+         noise.push_back(0.03 * draws.normal());
+      mixed.push_back(noise);
+   }
+   const std::vector<double> p = SignFlipMaximum(mixed).adjusted(0);
+   EXPECT_LE(p[0], 0.05);
+   for (std::size_t r = 1; r < p.size(); ++r)
+      EXPECT_GT(p[r], 0.05) << "row " << r;
+   // A limit above every difference: no row can lie beyond it.
+   EXPECT_GT(one.adjusted(0.09)[0], 0.05);
+}
+
+TEST(VecsumSignFlip, TheBoundIsTheLargestLimitTheRowStillLiesBeyond) {
+   const std::vector<double> d = {0.05, 0.06, 0.04, 0.07, 0.05, 0.03, 0.06, 0.05, 0.04, 0.08};
+   const SignFlipMaximum test({d});
+   const double bound = test.bound(0, 0, 0.05);
+   EXPECT_GT(bound, 0.0);
+   EXPECT_LT(bound, 0.08);
+   EXPECT_LE(test.adjusted(bound - 1e-6)[0], 0.05);
+   EXPECT_GT(test.adjusted(bound + 1e-6)[0], 0.05);
+   // More than `exactPairs` pairs: the identity and drawn flips, the same
+   // ones every time.
+   std::vector<double> many(d);
+   many.insert(many.end(), d.begin(), d.end());
+   const SignFlipMaximum drawn({many});
+   EXPECT_EQ(drawn.flipsCounted(), SignFlipMaximum::drawnFlips);
+   EXPECT_EQ(drawn.adjusted(0.01), SignFlipMaximum({many}).adjusted(0.01));
+   EXPECT_LE(drawn.adjusted(0.01)[0], 2.0 / SignFlipMaximum::drawnFlips);
+}
+
+TEST(VecsumSignFlip, FalseGatesOfPairedRunsStayWithinAlpha) {
+   // Ten pairs of no change, the gate at a limit of 0: every row lies at
+   // the limit, where the joint test is exact. 400 comparisons: at most
+   // alpha of them fire, within the binomial spread (sd 1.1%).
+   Draws draws(29);
+   int fired = 0;
+   const int trials = 400;
+   for (int trial = 0; trial < trials; ++trial) {
+      const Comparison paired(draws.runs(10, 0.03), draws.runs(10, 0.03), {2, 0.05, true});
+      ASSERT_TRUE(paired.paired());
+      fired += paired.gate(0).status == 3;
+   }
+   EXPECT_LE(fired, trials * 0.05 + 3 * std::sqrt(trials * 0.05 * 0.95));
+}
+
+TEST(VecsumSignFlip, TenPairsFindOneCellFivePercentSlowerAtThreePercentNoise) {
+   // One cell 5% slower, the others unchanged, noise 3%: the joint test
+   // finds it far more often than one in four, where a per-row Bonferroni
+   // bound of ten pairs reached its level only through the smallest ratio.
+   Draws draws(31);
+   int fired = 0, named = 0;
+   const int trials = 100;
+   for (int trial = 0; trial < trials; ++trial) {
+      const Comparison paired(draws.runs(10, 0.03), draws.runs(10, 0.03, 0, PureC, 3, 1.05),
+                              {2, 0.05, true});
+      const Comparison::Gate gate = paired.gate(0);
+      fired += gate.status == 3;
+      for (const std::string& line : gate.lines)
+         named += line.find(Comparison::cellName(0, PureC, 3)) != std::string::npos;
+   }
+   EXPECT_GE(fired, 40);
+   // The gate names the slowed cell in (nearly) every comparison it fires.
+   EXPECT_GE(named, fired - 5);
 }
 
 // `runs` runs as a report of vecsum-bench gives them: every reading

@@ -100,6 +100,21 @@ std::string pairing(const CompareOptions& options, const Comparison& comparison)
    return text;
 }
 
+// How the gate decides, in one line of the context.
+std::string gateMethod(const Comparison& comparison) {
+   const std::string rows = std::to_string(Comparison::cellCount) + " cells and the geometric mean";
+   if (comparison.jointGate())
+      return "--fail-slower PCT fails where a row's statistic at 1 + PCT / 100 is reached by the "
+             "largest over the " +
+             rows +
+             " in at most alpha of the sign flips of whole pairs, so that it fires on no "
+             "real slowdown in at most alpha of comparisons";
+   return "--fail-slower PCT fails where a row's lower bound (gate_low) at confidence 1 - alpha "
+          "/ " +
+          std::to_string(Comparison::gateRows) + " lies above 1 + PCT / 100: Bonferroni over the " +
+          rows + ", so that it fires on no real slowdown in at most alpha of comparisons";
+}
+
 // The estimate and the test in words: of pairs, or of two samples.
 std::vector<Summary::Field> methods(const Comparison& comparison) {
    using Field = Summary::Field;
@@ -176,15 +191,7 @@ std::vector<Summary::Field> context(const CompareOptions& options,
                      "same: the interval within the threshold; unsure otherwise",
                      Field::Text});
    fields.push_back({"runs_needed", std::to_string(comparison.runsNeeded()), Field::Number});
-   fields.push_back({"gate",
-                     "--fail-slower PCT fails where a row's lower bound (gate_low) at "
-                     "confidence 1 - alpha / " +
-                         std::to_string(Comparison::gateRows) +
-                         " lies above 1 + PCT / 100: Bonferroni over the " +
-                         std::to_string(Comparison::cellCount) +
-                         " cells and the geometric mean, so that it fires on no real "
-                         "slowdown in at most alpha of comparisons",
-                     Field::Text});
+   fields.push_back({"gate", gateMethod(comparison), Field::Text});
    fields.push_back({"gate_confidence_pct", Format::number((1 - comparison.gateLevel()) * 100, 6),
                      Field::Number});
    fields.push_back(

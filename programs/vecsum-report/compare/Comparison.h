@@ -179,6 +179,9 @@ public:
    }
    // Whether the runs were compared in pairs (see above).
    bool paired() const { return pairs; }
+   // Whether the gate tests its rows jointly, by flipping whole pairs: paired
+   // runs of exact readings (printed figures keep a bound per row).
+   bool jointGate() const { return pairs && digits == 0; }
    // The fewest pairs of interleaved runs for the paired comparison: those
    // that the gate's bound needs.
    std::size_t pairsNeeded() const { return SignedRank::neededFor(gateLevel()); }
@@ -482,7 +485,7 @@ private:
                      overall.note);
       }
 
-      if (pairs && digits == 0)
+      if (jointGate())
          jointTest(logs, scores);
 
       if (!checkRuns || whole.empty())

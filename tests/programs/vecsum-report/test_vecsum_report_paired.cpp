@@ -165,6 +165,7 @@ TEST(VecsumPaired, InterleavedRunsArePairedWithTheirNeighbours) {
        shifted(draws.runs(10, 0.005, -1, -1, -1, 1.05, true), states);
    const Comparison paired(base, fresh, {2, 0.05, true});
    EXPECT_TRUE(paired.paired());
+   EXPECT_TRUE(paired.jointGate());
    EXPECT_EQ(paired.gateRunsNeeded(), 10u);
    EXPECT_EQ(paired.runsNeeded(), 6u);
    EXPECT_EQ(count(paired, Comparison::Slower), 36);
@@ -174,11 +175,13 @@ TEST(VecsumPaired, InterleavedRunsArePairedWithTheirNeighbours) {
    // As two independent samples the states swamp the change.
    const Comparison apart(base, fresh, {2, 0.05, false});
    EXPECT_FALSE(apart.paired());
+   EXPECT_FALSE(apart.jointGate());
    EXPECT_EQ(count(apart, Comparison::Slower), 0);
    // Interleaved but six pairs: too few for the paired gate; unpaired.
    const std::vector<Readings> six(base.begin(), base.begin() + 6);
    const std::vector<Readings> sixNew(fresh.begin(), fresh.begin() + 6);
    EXPECT_FALSE(Comparison(six, sixNew, {2, 0.05, true}).paired());
+   EXPECT_FALSE(Comparison(six, sixNew, {2, 0.05, true}).jointGate());
    // Sides of unequal size cannot be paired.
    const std::vector<Readings> nine(fresh.begin(), fresh.begin() + 9);
    EXPECT_FALSE(Comparison(base, nine, {2, 0.05, true}).paired());

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "programs/common/Layout.h"
-#include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/output/GbenchJsonWriter.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "tests/programs/vecsum-report/Draws.h"
 #include "tests/programs/vecsum-report/Samples.h"
 #include "tests/support/Json.h"

@@ -167,7 +167,7 @@ void summarise(const std::vector<Readings>& runs, const std::vector<vecsum::Cont
    vecsum::TsvWriter::write(tsv, summary);
    vecsum::JsonWriter::write(json, summary);
    vecsum::GbenchJsonWriter::write(gbench, runs, summary, false);
-   vecsum::MarkdownWriter::summary(md, summary, notes);
+   vecsum::MarkdownWriter::summary(md, summary);
    vecsum::SvgChart::write(chart, summary);
    table(tsv.str(), "the summary's table");
    ::json(json.str(), "the summary's JSON");
@@ -193,6 +193,8 @@ void compare(const std::vector<Readings>& base, const std::vector<Readings>& fre
       fields.push_back({"base_" + key, a, a == "unknown" ? Field::Missing : Field::Text});
       fields.push_back({"new_" + key, b, b == "unknown" ? Field::Missing : Field::Text});
    }
+   for (const vecsum::Context::Note& note : notes)
+      fields.push_back({note.key, note.value, Field::Text});
    const std::vector<Field> after = {{"unsure", comparison.decision(), Field::Text},
                                      {"slow_runs", comparison.slowRunsText(), Field::Text},
                                      {"drift", comparison.driftText(), Field::Text}};
@@ -200,7 +202,7 @@ void compare(const std::vector<Readings>& base, const std::vector<Readings>& fre
    vecsum::CompareWriter::tsv(tsv, comparison, fields, after);
    vecsum::CompareWriter::json(json, comparison, fields, after);
    const vecsum::CompareFindings findings = vecsum::CompareFindings::of(base, fresh, comparison);
-   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95, notes, after);
+   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95, after);
    vecsum::CompareChart::write(chart, comparison, base.front().binary, fresh.front().processor, 2,
                                0.95);
    table(tsv.str(), "the comparison's table");

@@ -154,6 +154,11 @@ public:
    // that of the result (see Aligned).
    __attribute__((always_inline)) std::size_t addresses() const { return operands.address(); }
 
+   // How many views start `residue` bytes after a vector boundary.
+   __attribute__((always_inline)) int viewsAt(std::size_t residue) const {
+      return operands.at(residue);
+   }
+
    // Whether every view of `expression` has at least n elements.
    static bool covers(const Expression& expression, std::size_t n) {
       return Operands<Expression>::covers(expression, n);
@@ -180,7 +185,13 @@ public:
             // A destination that is not vector-aligned (but element-aligned):
             // its first elements on their own, so that every store of the
             // loop is aligned rather than every other one split across cache
-            // lines. An aligned destination pays one test. In a sum of more
+            // lines. An aligned destination pays one test. Only where that
+            // leaves more of the streams aligned (the stores and each view's
+            // loads) than before: operands on vector boundaries and a
+            // destination off them would otherwise trade one split store for
+            // a split load of every operand (the 2-vector sum at 510 elements
+            // of vecsum-bench's buffers: 0.30 TSC cycles per element against
+            // 0.22 unpeeled, with either compiler on Zen 5). In a sum of more
             // than two views, the loop is bound by its additions rather than
             // its stores, and the elements taken on their own cost as many
             // additions as whole vectors: there it pays only in longer sums
@@ -188,7 +199,8 @@ public:
             // faster at 2000 and 5000, with either compiler on Zen 3).
             const std::size_t offset = reinterpret_cast<std::size_t>(out) % VectorBytes;
             constexpr std::size_t alignFrom = views() > 2 ? 16 * Step : 2 * Step;
-            if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= alignFrom) {
+            if (__builtin_expect(offset != 0, 0) && offset % sizeof(Value) == 0 && n >= alignFrom &&
+                1 + viewsAt(offset) > viewsAt(0)) {
                i = (VectorBytes - offset) / sizeof(Value);
                rest<Width / 2>(out, 0, i);
             }
@@ -355,8 +367,9 @@ private:
    // kind gives its number of views, its elements one at a time and a block
    // at a time, whether its views are clear of the destination (see
    // operandsClear), whether one starts at a given address (see
-   // operandsInclude) and whether they cover n elements. A new kind of leaf is
-   // one more of these.
+   // operandsInclude), how many start at a given distance past a vector
+   // boundary (see viewsAt) and whether they cover n elements. A new kind of
+   // leaf is one more of these.
    template <typename Of, PartKind Kind = partKind<View, Of>()>
    struct Operands {
       static_assert(Kind == PartKind::View,
@@ -391,6 +404,9 @@ private:
       __attribute__((always_inline)) std::size_t address() const {
          return reinterpret_cast<std::size_t>(data);
       }
+      __attribute__((always_inline)) int at(std::size_t residue) const {
+         return reinterpret_cast<std::size_t>(data) % VectorBytes == residue;
+      }
       __attribute__((always_inline)) bool reads(const Value* p) const { return data == p; }
       const Value* data;
    };
@@ -417,6 +433,7 @@ private:
       __attribute__((always_inline)) bool clear(std::size_t, std::size_t) const { return true; }
       static bool covers(const Of&, std::size_t) { return true; }
       __attribute__((always_inline)) std::size_t address() const { return 0; }
+      __attribute__((always_inline)) int at(std::size_t) const { return 0; }
       __attribute__((always_inline)) bool reads(const Value*) const { return false; }
       Value value;
       typename Vector<Width>::Type lanes;
@@ -456,6 +473,9 @@ private:
       __attribute__((always_inline)) std::size_t address() const {
          return left.addresses() | right.addresses();
       }
+      __attribute__((always_inline)) int at(std::size_t residue) const {
+         return left.viewsAt(residue) + right.viewsAt(residue);
+      }
       __attribute__((always_inline)) bool reads(const Value* p) const {
          return left.operandsInclude(p) || right.operandsInclude(p);
       }
@@ -491,6 +511,9 @@ private:
          return Evaluator<OnlyOperand<Of>>::covers(node.getOperand(), n);
       }
       __attribute__((always_inline)) std::size_t address() const { return operand.addresses(); }
+      __attribute__((always_inline)) int at(std::size_t residue) const {
+         return operand.viewsAt(residue);
+      }
       __attribute__((always_inline)) bool reads(const Value* p) const {
          return operand.operandsInclude(p);
       }

@@ -261,19 +261,20 @@ TEST(VecsumSignFlip, OfAllFlipsOfOneSampleTheGateFiresInAlphaOfThem) {
    // noise, tails and correlation, which change which copies fire, never how
    // many. This is the false-alarm rate of the paired gate without the
    // sampling error of a simulation.
+   // The gate's 37 rows once; fewer rows where they are not the point.
    struct Case {
       const char* name;
-      int pairs;
+      int rows, pairs;
       double alpha, shared;
       bool heavy;
       int fires;
    };
    const Case cases[] = {
-       {"independent rows", 10, 0.05, 0, false, 51},
-       {"rows that share a pair's shift", 10, 0.05, 0.05, false, 51},
-       {"heavy tails", 10, 0.05, 0, true, 51},
-       {"alpha 0.01", 10, 0.01, 0, false, 10},
-       {"six pairs", 6, 0.05, 0.01, false, 3},
+       {"independent rows", 37, 10, 0.05, 0, false, 51},
+       {"rows that share a pair's shift", 8, 10, 0.05, 0.05, false, 51},
+       {"heavy tails", 8, 10, 0.05, 0, true, 51},
+       {"alpha 0.01", 8, 10, 0.01, 0, false, 10},
+       {"six pairs", 37, 6, 0.05, 0.01, false, 3},
    };
    for (const Case& c : cases) {
       Draws draws(41);
@@ -290,7 +291,7 @@ TEST(VecsumSignFlip, OfAllFlipsOfOneSampleTheGateFiresInAlphaOfThem) {
       std::vector<double> shifts;
       for (int i = 0; i < c.pairs; ++i)
          shifts.push_back(c.shared * draws.normal());
-      std::vector<std::vector<double>> rows(37);
+      std::vector<std::vector<double>> rows(static_cast<std::size_t>(c.rows));
       for (std::vector<double>& row : rows)
          for (int i = 0; i < c.pairs; ++i)
             row.push_back(shifts[static_cast<std::size_t>(i)] + noise());

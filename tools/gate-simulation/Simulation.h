@@ -38,10 +38,14 @@ public:
       double drift = 0;         // the machine grows this much slower over NEW's runs
       int digits = 0;           // readings rounded to this many digits; 0: exact
       bool interleaved = false; // A B B A ...: compared in pairs where they are enough
-      int runs = 10;            // runs a side
-      double factor = 1;        // NEW's readings times this in the cells slowed
-      bool allCells = false;    // every cell slowed, or only vectors 2, pure c, size 515
-      double failSlower = 0;    // the gate's limit, percent
+      // Interleaved runs compared as two independent samples all the same,
+      // as runs from files are (the drift, which falls on both sides, does
+      // not stop the gate): the same readings under the other analysis.
+      bool unpaired = false;
+      int runs = 10;         // runs a side
+      double factor = 1;     // NEW's readings times this in the cells slowed
+      bool allCells = false; // every cell slowed, or only vectors 2, pure c, size 515
+      double failSlower = 0; // the gate's limit, percent
       double alpha = 0.05;
    };
 
@@ -75,7 +79,8 @@ public:
          take(scenario, sides);
          Comparison::Settings settings;
          settings.alpha = scenario.alpha;
-         settings.interleaved = scenario.interleaved;
+         settings.interleaved = scenario.interleaved && !scenario.unpaired;
+         settings.allowDrift = scenario.interleaved && scenario.unpaired;
          const Comparison comparison(sides[0], sides[1], settings);
          const int status = comparison.gate(scenario.failSlower).status;
          ++rates.trials;

@@ -17,6 +17,7 @@ using vecsum::GateSimulation;
 
 const char* const usage =
     "usage: gate-simulation [--trials N] [--seed S] [--alpha A] [--jobs J]\n"
+    "                       [--only NAME] [--runs N] [--unpaired]\n"
     "\n"
     "Compares synthetic runs of 36 cells as vecsum-report compare does, in settings\n"
     "of log-normal noise of 1, 3 and 10% per reading, heavy tails, bimodal cells,\n"
@@ -36,6 +37,11 @@ const char* const usage =
     "  --alpha A    the gate's level (default 0.05)\n"
     "  --jobs J     settings simulated at once (default 1; the figures do not\n"
     "               depend on it)\n"
+    "  --only NAME  only the settings of this name (\"heavy tails\", \"run shifts 5%\"),\n"
+    "               each with the figures it has in the whole table\n"
+    "  --runs N     only the settings of N runs a side (6, 10 or 30)\n"
+    "  --unpaired   compare interleaved runs as two independent samples, as runs\n"
+    "               from files are (the same readings as without it)\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n";
 
@@ -46,7 +52,7 @@ struct Setting {
 
 // The settings, each of them for 6, 10 and 30 runs, taken apart and
 // interleaved.
-std::vector<Setting> settings(double alpha) {
+std::vector<Setting> settings(double alpha, bool unpaired) {
    struct Kind {
       const char* name;
       double sigma;
@@ -79,6 +85,7 @@ std::vector<Setting> settings(double alpha) {
             scenario.drift = kind.drift;
             scenario.digits = kind.digits;
             scenario.interleaved = interleaved;
+            scenario.unpaired = unpaired;
             scenario.runs = runs;
             scenario.alpha = alpha;
             all.push_back({kind.name, scenario});
@@ -122,26 +129,46 @@ std::string line(const Setting& setting, int trials, std::uint64_t seed) {
 } // namespace
 
 int main(int argc, char** argv) {
-   long trials = 500, seed = 1, jobs = 1;
+   long trials = 500, seed = 1, jobs = 1, runs = 0;
    double alpha = 0.05;
+   std::string only;
+   bool unpaired = false;
    vecsum::CommandLine commandLine("gate-simulation", usage);
    commandLine.count("--trials", 1, 1000000, trials);
    commandLine.count("--seed", 1, 1000000000, seed);
    commandLine.decimal("--alpha", 0.0001, 0.5, alpha);
    commandLine.count("--jobs", 1, 64, jobs);
+   commandLine.text("--only", "the name of a setting", only);
+   commandLine.count("--runs", 1, 1000, runs);
+   commandLine.flag("--unpaired", unpaired);
    const int status = commandLine.parse(argc, argv);
    if (status != vecsum::CommandLine::proceed)
       return status;
 
-   const std::vector<Setting> all = settings(alpha);
-   std::vector<std::string> lines(all.size());
+   const std::vector<Setting> all = settings(alpha, unpaired);
+   // The settings chosen, each with its seed of the whole table.
+   bool named = only.empty(), sized = runs == 0;
+   std::vector<std::size_t> chosen;
+   for (std::size_t i = 0; i < all.size(); ++i) {
+      named = named || only == all[i].name;
+      sized = sized || runs == all[i].scenario.runs;
+      if ((only.empty() || only == all[i].name) && (runs == 0 || runs == all[i].scenario.runs))
+         chosen.push_back(i);
+   }
+   if (!named)
+      return commandLine.wrong("--only needs the name of a setting, such as \"heavy tails\", "
+                               "found \"" +
+                               only + "\"");
+   if (!sized)
+      return commandLine.wrong("--runs needs 6, 10 or 30, found " + std::to_string(runs));
+   std::vector<std::string> lines(chosen.size());
    std::vector<std::thread> workers;
    for (long worker = 0; worker < jobs; ++worker)
       workers.emplace_back([&, worker] {
-         for (std::size_t i = static_cast<std::size_t>(worker); i < all.size();
-              i += static_cast<std::size_t>(jobs))
-            lines[i] =
-                line(all[i], static_cast<int>(trials), static_cast<std::uint64_t>(seed) * 1000 + i);
+         for (std::size_t k = static_cast<std::size_t>(worker); k < chosen.size();
+              k += static_cast<std::size_t>(jobs))
+            lines[k] = line(all[chosen[k]], static_cast<int>(trials),
+                            static_cast<std::uint64_t>(seed) * 1000 + chosen[k]);
       });
    for (std::thread& worker : workers)
       worker.join();
@@ -150,6 +177,8 @@ int main(int argc, char** argv) {
                 "alpha / 37 lies above 1; paired runs of exact readings: where a row's "
                 "sign-flip statistic is reached by the largest over the 37 rows in at most "
                 "alpha of the flips of whole pairs\n"
+             << (unpaired ? "# pairing: interleaved runs compared as two independent samples\n"
+                          : "")
              << "setting\tnoise_pct\truns\ttaken\tanalysis\ttrials\tfalse_gates\t"
                 "could_not_judge\tcoverage\tcoverage_at_3pct\tsame_at_3pct\tpower_5pct\t"
                 "power_10pct\tslower_5pct\tdrift_lines\tslow_flags\n";

@@ -189,6 +189,33 @@ TEST(VecsumReportGateSimulation, TheProgramPrintsOneLinePerSetting) {
    // The figures do not depend on how many settings run at once.
    const ProgramRun alone({GATE_SIMULATION, "--trials", "2", "--seed", "5"});
    EXPECT_EQ(alone.out, run.out);
+   // Nor on which are chosen: heavy tails at 10 runs a side, apart and
+   // interleaved, are lines 20 and 23 of the whole table.
+   const ProgramRun chosen(
+       {GATE_SIMULATION, "--trials", "2", "--seed", "5", "--only", "heavy tails", "--runs", "10"});
+   ASSERT_EQ(chosen.status, 0) << chosen.err;
+   const std::vector<std::string> two = Samples::rows(chosen.out);
+   ASSERT_EQ(two.size(), 3u) << chosen.out;
+   EXPECT_EQ(two[1], lines[20]);
+   EXPECT_EQ(two[2], lines[23]);
+   // --unpaired: the same interleaved runs as two independent samples.
+   const ProgramRun unpaired({GATE_SIMULATION, "--trials", "2", "--seed", "5", "--only",
+                              "heavy tails", "--runs", "10", "--unpaired"});
+   ASSERT_EQ(unpaired.status, 0) << unpaired.err;
+   const std::vector<std::string> asTwo = Samples::rows(unpaired.out);
+   ASSERT_EQ(asTwo.size(), 3u) << unpaired.out;
+   EXPECT_EQ(asTwo[1], lines[20]);
+   EXPECT_EQ(asTwo[2].rfind("heavy tails\t3\t10\tinterleaved\tunpaired\t2\t", 0), 0u) << asTwo[2];
+   for (const std::vector<std::string>& wrongChoice :
+        {std::vector<std::string>{"--only", "heavy"}, std::vector<std::string>{"--runs", "7"}}) {
+      std::vector<std::string> arguments = {GATE_SIMULATION};
+      arguments.insert(arguments.end(), wrongChoice.begin(), wrongChoice.end());
+      const ProgramRun refused(arguments);
+      EXPECT_EQ(refused.status, 2) << wrongChoice[0];
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err.rfind("gate-simulation: " + wrongChoice[0] + " needs ", 0), 0u)
+          << refused.err;
+   }
 
    const ProgramRun help({GATE_SIMULATION, "--help"});
    EXPECT_EQ(help.status, 0);

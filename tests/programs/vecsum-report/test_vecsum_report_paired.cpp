@@ -4,6 +4,7 @@
 // the comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/statistics/BoundedShift.h"
+#include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/Resolution.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/statistics/SignFlipMaximum.h"
@@ -248,6 +250,63 @@ TEST(VecsumSignFlip, FalseGatesOfPairedRunsStayWithinAlpha) {
       fired += paired.gate(0).status == 3;
    }
    EXPECT_LE(fired, trials * 0.05 + 3 * std::sqrt(trials * 0.05 * 0.95));
+}
+
+TEST(VecsumSignFlip, OfAllFlipsOfOneSampleTheGateFiresInAlphaOfThem) {
+   // Where nothing changed, the pairs' differences with the signs of whole
+   // pairs flipped are as likely as those taken. So of the 2^n flipped
+   // copies of one sample the joint test may fire in at most alpha; with no
+   // ties among the flips' largest statistics, in floor(alpha 2^n) exactly:
+   // 51 of 1024 at 10 pairs and alpha 0.05 (4.98%), whatever the rows'
+   // noise, tails and correlation, which change which copies fire, never how
+   // many. This is the false-alarm rate of the paired gate without the
+   // sampling error of a simulation.
+   // The gate's 37 rows once; fewer rows where they are not the point.
+   struct Case {
+      const char* name;
+      int rows, pairs;
+      double alpha, shared;
+      bool heavy;
+      int fires;
+   };
+   const Case cases[] = {
+       {"independent rows", 37, 10, 0.05, 0, false, 51},
+       {"rows that share a pair's shift", 8, 10, 0.05, 0.05, false, 51},
+       {"heavy tails", 8, 10, 0.05, 0, true, 51},
+       {"alpha 0.01", 8, 10, 0.01, 0, false, 10},
+       {"six pairs", 37, 6, 0.05, 0.01, false, 3},
+   };
+   for (const Case& c : cases) {
+      Draws draws(41);
+      const auto noise = [&] {
+         if (!c.heavy)
+            return 0.03 * draws.normal();
+         double chi = 0;
+         for (int k = 0; k < 3; ++k) {
+            const double z = draws.normal();
+            chi += z * z;
+         }
+         return 0.03 * draws.normal() / std::sqrt(chi / 3);
+      };
+      std::vector<double> shifts;
+      for (int i = 0; i < c.pairs; ++i)
+         shifts.push_back(c.shared * draws.normal());
+      std::vector<std::vector<double>> rows(static_cast<std::size_t>(c.rows));
+      for (std::vector<double>& row : rows)
+         for (int i = 0; i < c.pairs; ++i)
+            row.push_back(shifts[static_cast<std::size_t>(i)] + noise());
+      int fired = 0;
+      for (unsigned bits = 0; bits < (1U << c.pairs); ++bits) {
+         std::vector<std::vector<double>> flipped(rows);
+         for (std::vector<double>& row : flipped)
+            for (std::size_t i = 0; i < row.size(); ++i)
+               if (((bits >> i) & 1U) != 0)
+                  row[i] = -row[i];
+         const std::vector<double> p = SignFlipMaximum(flipped).adjusted(0);
+         fired += MannWhitney::atMost(*std::min_element(p.begin(), p.end()), c.alpha);
+      }
+      EXPECT_EQ(fired, c.fires) << c.name;
+   }
 }
 
 TEST(VecsumSignFlip, TenPairsFindOneCellFivePercentSlowerAtThreePercentNoise) {

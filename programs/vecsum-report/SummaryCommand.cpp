@@ -12,6 +12,7 @@
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/output/GbenchJsonWriter.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/output/MarkdownWriter.h"
@@ -52,8 +53,12 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
    const Summary summary(runs, Context::now(), notes);
    // Runs taken here warn on standard error too, the machine's before the
    // runs, these with the summary; the output holds all of them either way.
-   if (options.runs > 0)
-      Context::warn(summary.warnings(), program);
+   if (options.runs > 0) {
+      std::vector<std::string> warnings;
+      for (const ContextLines::Line& line : ContextLines::warnings(summary))
+         warnings.push_back(ContextLines::shown(line.value));
+      Context::warn(warnings, program);
+   }
    std::ostringstream text;
    if (options.json)
       JsonWriter::write(text, summary);

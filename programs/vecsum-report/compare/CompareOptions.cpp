@@ -95,11 +95,4 @@ int CompareOptions::checkInputs(CommandLine& line) const {
    return CommandLine::proceed;
 }
 
-bool CompareOptions::acrossKey(const std::string& key) const {
-   for (const std::string& k : across)
-      if (k == key)
-         return true;
-   return false;
-}
-
 } // namespace vecsum

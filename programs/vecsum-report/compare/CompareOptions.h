@@ -103,7 +103,9 @@ public:
    // message has been printed. `argv[0]` is the word "compare".
    int parse(int argc, char** argv);
 
-   bool acrossKey(const std::string& key) const;
+   bool acrossKey(const std::string& key) const {
+      return std::find(across.begin(), across.end(), key) != across.end();
+   }
 
 private:
    // With --run: the programs and no inputs, enough runs for a verdict, no

@@ -293,6 +293,9 @@ std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Re
       std::string& value = origin.*field.value;
       if (auto error = readField(lines, field.key, what, value))
          return error;
+      // The file's word for a value not known (SavedReadings::write).
+      if (!taken && value == "unknown")
+         value.clear();
       if (taken && !readTaken(value))
          return lines.error("a line " + Format::quoted(std::string(field.key) + "\t") + " and " +
                                 what,

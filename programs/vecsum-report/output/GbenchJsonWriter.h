@@ -12,6 +12,7 @@
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/Readings.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -100,7 +101,7 @@ private:
          }
          const double ghz = static_cast<double>(summary.tscGhz().value_or(0));
          if (ghz > 0) {
-            const std::string estimate = summary.contextValue("tsc_ghz");
+            const std::string estimate = summary.number(*summary.tscGhz(), Summary::tscDigits);
             const double unit = std::pow(10.0, std::floor(std::log10(ghz)) - 1);
             rate.mhz = std::lround(std::round(ghz / unit) * unit * 1000);
             rate.known = true;
@@ -274,11 +275,9 @@ private:
                   JsonWriter::string(summary.release() ? "release" : "debug"));
       // What vecsum knows beyond, as Google Benchmark's custom context:
       // strings.
-      for (const Summary::Field& field : summary.context())
-         if (field.key != "date")
-            context.add(field.key,
-                        JsonWriter::string(field.kind == Summary::Field::Missing ? "unknown"
-                                                                                 : field.value));
+      for (const ContextLines::Line& line : ContextLines::of(summary))
+         if (line.key != "date")
+            context.add(line.key, JsonWriter::string(ContextLines::shown(line.value)));
       context.add("real_time", JsonWriter::string(rate.description));
       context.add("cpu_time",
                   JsonWriter::string("CPU time of the runs; in the cells whose CPU time is too "

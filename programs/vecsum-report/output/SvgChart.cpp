@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/output/SvgChart.h"
 
 #include "programs/common/Cell.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 
 namespace vecsum {
 
@@ -9,16 +10,20 @@ void SvgChart::write(std::ostream& out, const Summary& summary) {
    begin(out, pageHeight);
    text(out, width / 2, 30, "middle", "font-size=\"18\" font-weight=\"bold\"",
         "What abstraction costs when adding vectors of doubles");
+   const SummaryContext& context = summary.context();
+   const auto shown = [](const std::vector<std::string>& values) {
+      return ContextLines::shown(ContextLines::joined(values));
+   };
    text(out, width / 2, 52, "middle", "fill=\"#444444\"",
-        summary.contextValue("processor") + " \xc2\xb7 " + summary.contextValue("compiler") + " " +
-            summary.contextValue("flags"));
+        shown(context.processor) + " \xc2\xb7 " + shown(context.compiler) + " " +
+            shown(context.flags));
    // The runs' --label first where they have one.
-   const std::string label = summary.contextValue("label");
+   const std::string label = context.label.empty() ? "" : shown(context.label) + " \xc2\xb7 ";
    text(out, width / 2, 70, "middle", "fill=\"#444444\"",
-        (label == "unknown" ? "" : label + " \xc2\xb7 ") + summary.contextValue("runs") +
-            " runs of " + summary.contextValue("repetitions") +
+        label + std::to_string(context.runs) + " runs of " +
+            ContextLines::shown(ContextLines::repetitions("", context.repetitions).value) +
             " repetitions per measurement \xc2\xb7 time-stamp counter " + rate(summary) +
-            " \xc2\xb7 taken " + summary.contextValue("taken"));
+            " \xc2\xb7 taken " + shown(context.taken));
    costLegend(out, summary);
    for (int panel = 0; panel < 2; ++panel)
       costPanel(out, summary, panel);
@@ -31,8 +36,8 @@ void SvgChart::write(std::ostream& out, const Summary& summary) {
 }
 
 std::string SvgChart::rate(const Summary& summary) {
-   const std::string ghz = summary.contextValue("tsc_ghz");
-   return ghz == "unknown" ? "rate unknown" : ghz + " GHz";
+   const std::optional<long double>& ghz = summary.context().tscGhz;
+   return ghz ? summary.number(*ghz, Summary::tscDigits) + " GHz" : "rate unknown";
 }
 
 double SvgChart::costX(int panel, int size, int sum) {

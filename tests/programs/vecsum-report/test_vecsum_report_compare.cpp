@@ -17,6 +17,7 @@
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
@@ -1145,7 +1146,10 @@ TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {
       for (int i = 0; i < 4; ++i)
          EXPECT_EQ(notes[i].key, keys[i]);
       for (int i = 0; i < 3; ++i) {
-         EXPECT_EQ(notes[i].value.rfind(c.values[i], 0), 0u) << c.name << ": " << notes[i].value;
+         // Not known: no value, shown as unknown.
+         const std::string shown = ContextLines::shown(notes[i].value);
+         EXPECT_EQ(shown.rfind(c.values[i], 0), 0u) << c.name << ": " << shown;
+         EXPECT_EQ(notes[i].value.has_value(), c.values[i] != "unknown") << c.name << ": " << shown;
          EXPECT_EQ(!notes[i].warning.empty(), c.warnings[i]) << c.name << ": " << keys[i];
       }
    }
@@ -1159,8 +1163,8 @@ TEST(VecsumCompareContext, TheSummaryOfRunsTakenHereNamesWhatMakesThemUnsteady) 
    for (const char* key : {"# governor: ", "# boost: ", "# load: ", "# pinned: "})
       EXPECT_NE(run.out.find(key), std::string::npos) << key;
    const Summary fromFiles({Samples::perElement(10, 1, 1)}, "");
-   for (const Summary::Field& field : fromFiles.context())
-      EXPECT_NE(field.key, "governor");
+   EXPECT_FALSE(Samples::line(fromFiles, "governor"));
+   EXPECT_TRUE(fromFiles.context().notes.empty());
 }
 
 TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
@@ -1196,9 +1200,16 @@ TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
    runs[3].taken = "2024-01-02T03:30:00Z";
    runs[1].results.cycles[1][PureC][2] = 0;
    const Summary summary(runs, "");
-   EXPECT_EQ(summary.contextValue("ratio_runs_needed"), "6");
-   EXPECT_EQ(summary.contextValue("zero_readings"), "run 2 in 1 cell");
-   const std::string slow = summary.contextValue("slow_runs");
+   EXPECT_EQ(summary.context().ratioRunsNeeded, 6u);
+   ASSERT_EQ(summary.context().zeroReadings.size(), 1u);
+   EXPECT_EQ(summary.context().zeroReadings[0].run, 1u);
+   EXPECT_EQ(summary.context().zeroReadings[0].cells, 1);
+   ASSERT_EQ(summary.context().slowRuns.size(), 1u);
+   EXPECT_EQ(summary.context().slowRuns[0].run, 3u);
+   EXPECT_EQ(summary.context().slowRuns[0].taken, "2024-01-02T03:30:00Z");
+   EXPECT_EQ(Samples::contextValue(summary, "ratio_runs_needed"), "6");
+   EXPECT_EQ(Samples::contextValue(summary, "zero_readings"), "run 2 in 1 cell");
+   const std::string slow = Samples::contextValue(summary, "slow_runs");
    EXPECT_EQ(slow.rfind("run 4 (taken 2024-01-02T03:30:00Z) is slower in all cells by ", 0), 0u)
        << slow;
    const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
@@ -1215,7 +1226,7 @@ TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
    runs.resize(5);
    const Summary five(runs, "");
    EXPECT_EQ(five.perRun(dynamicOverPureC, 0, 0).note, "an interval needs at least 6 runs");
-   EXPECT_EQ(Summary(draws.runs(7, 0.01), "").contextValue("slow_runs"), "none");
+   EXPECT_EQ(Samples::contextValue(Summary(draws.runs(7, 0.01), ""), "slow_runs"), "none");
 }
 
 TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {

@@ -200,7 +200,8 @@ void compare(const std::vector<Readings>& base, const std::vector<Readings>& fre
    vecsum::CompareWriter::tsv(tsv, comparison, fields, after);
    vecsum::CompareWriter::json(json, comparison, fields, after);
    const vecsum::CompareFindings findings = vecsum::CompareFindings::of(base, fresh, comparison);
-   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95, after);
+   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95,
+                                        vecsum::CompareContext::found(comparison));
    vecsum::CompareChart::write(chart, comparison, base.front().binary, fresh.front().processor, 2,
                                0.95);
    table(tsv.str(), "the comparison's table");

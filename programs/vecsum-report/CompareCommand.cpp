@@ -13,13 +13,12 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
-#include "programs/vecsum-report/compare/CompareChart.h"
 #include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/CompareFindings.h"
-#include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 #include "programs/vecsum-report/compare/CompareOptions.h"
-#include "programs/vecsum-report/compare/CompareWriter.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/compare/ComparisonReport.h"
+#include "programs/vecsum-report/compare/ComparisonWriters.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/output/ContextLines.h"
@@ -162,32 +161,32 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
       Context::warn(warned, program);
    if (!options.svg.empty() && !chart)
       open(chart, options.svg);
-   std::ostringstream text;
    const std::vector<ContextLines::Line> after = CompareContext::after(comparison);
-   if (options.json)
-      CompareWriter::json(text, comparison, lines, after);
-   else if (options.markdown)
-      CompareMarkdownWriter::write(text, comparison, findings, lines, 1 - options.alpha, after);
-   else
-      CompareWriter::tsv(text, comparison, lines, after);
+   const std::vector<ContextLines::Line> found = CompareContext::found(comparison);
+   const ComparisonReport report{comparison,
+                                 findings,
+                                 lines,
+                                 after,
+                                 found,
+                                 describe(options, sides.runs[0], sides.names[0]),
+                                 describe(options, sides.runs[1], sides.names[1]),
+                                 options.threshold,
+                                 1 - options.alpha};
    // A chart that cannot be written does not keep the comparison from
    // standard output; the exit status tells of it, and the gate is not asked.
-   const auto draw = [&](std::ostream& svg) {
-      CompareChart::write(svg, comparison, describe(options, sides.runs[0], sides.names[0]),
-                          describe(options, sides.runs[1], sides.names[1]), options.threshold,
-                          1 - options.alpha);
-   };
-   if (const int status = Outputs::write(chart, draw, text.str(), program); status != 0)
+   if (const int status = Outputs::write(chart, ComparisonWriters::chart(),
+                                         ComparisonWriters::text(options.format), report, program);
+       status != 0)
       return status;
    if (sides.beside)
       return Exit::cannotWrite;
    if (options.failSlower >= 0) {
       // The gate: every row that fails, or that cannot be judged, in one
       // line; warnings of slow runs and drift besides.
-      for (const char* warning : {"slow_runs", "drift"})
-         for (const ContextLines::Line& line : after)
-            if (line.key == warning && line.value != "none")
-               std::cerr << program << "warning: " << ContextLines::shown(line.value) << '\n';
+      if (!comparison.slowRuns().empty())
+         std::cerr << program << "warning: " << CompareContext::slowRuns(comparison) << '\n';
+      if (!comparison.drifts().empty())
+         std::cerr << program << "warning: " << CompareContext::drift(comparison) << '\n';
       const Comparison::Gate gate = comparison.gate(options.failSlower);
       for (const std::string& line : gate.lines)
          std::cerr << program << line << '\n';

@@ -13,12 +13,9 @@
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/output/ContextLines.h"
-#include "programs/vecsum-report/output/GbenchJsonWriter.h"
-#include "programs/vecsum-report/output/JsonWriter.h"
-#include "programs/vecsum-report/output/MarkdownWriter.h"
 #include "programs/vecsum-report/output/Outputs.h"
-#include "programs/vecsum-report/output/SvgChart.h"
-#include "programs/vecsum-report/output/TsvWriter.h"
+#include "programs/vecsum-report/output/SummaryReport.h"
+#include "programs/vecsum-report/output/SummaryWriters.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/CounterRate.h"
 #include "programs/vecsum-report/runs/Measurement.h"
@@ -59,17 +56,8 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
          warnings.push_back(ContextLines::shown(line.value));
       Context::warn(warnings, program);
    }
-   std::ostringstream text;
-   if (options.json)
-      JsonWriter::write(text, summary);
-   else if (options.markdown)
-      MarkdownWriter::summary(text, summary);
-   else if (options.gbenchJson)
-      GbenchJsonWriter::write(text, runs, summary, options.runs > 0);
-   else
-      TsvWriter::write(text, summary);
-   return Outputs::write(
-       chart, [&](std::ostream& svg) { SvgChart::write(svg, summary); }, text.str(), program);
+   return Outputs::write(chart, SummaryWriters::chart(), SummaryWriters::text(options.format),
+                         SummaryReport{summary, runs, options.runs > 0}, program);
 }
 
 // The files of --run, --save's and --svg's, opened before any run is taken.

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Format.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
@@ -71,9 +72,93 @@ std::vector<Line> CompareContext::warnings(const Sides& sides, const CompareFind
 }
 
 std::vector<Line> CompareContext::after(const Comparison& comparison) {
-   return {ContextLines::text("unsure", comparison.decision()),
-           ContextLines::text("slow_runs", comparison.slowRunsText()),
-           ContextLines::text("drift", comparison.driftText())};
+   return {ContextLines::text("unsure", unsure(comparison)),
+           ContextLines::text("slow_runs", slowRuns(comparison)),
+           ContextLines::text("drift", drift(comparison))};
+}
+
+std::vector<Line> CompareContext::found(const Comparison& comparison) {
+   std::vector<Line> lines;
+   const bool found[] = {!unsureRows(comparison).empty(), !comparison.slowRuns().empty(),
+                         !comparison.drifts().empty()};
+   const std::vector<Line> all = after(comparison);
+   for (std::size_t i = 0; i < all.size(); ++i)
+      if (found[i])
+         lines.push_back(all[i]);
+   return lines;
+}
+
+std::vector<const Comparison::Row*> CompareContext::unsureRows(const Comparison& comparison) {
+   std::vector<const Comparison::Row*> rows;
+   for (const Cell& cell : Cell::all())
+      rows.push_back(&comparison.row(cell.sum, cell.style, cell.size));
+   rows.push_back(&comparison.geometricMean());
+   rows.erase(
+       std::remove_if(rows.begin(), rows.end(),
+                      [](const Comparison::Row* r) { return r->verdict != Comparison::Unsure; }),
+       rows.end());
+   return rows;
+}
+
+std::string CompareContext::unsure(const Comparison& comparison) {
+   const std::vector<const Comparison::Row*> rows = unsureRows(comparison);
+   const std::size_t unsure = rows.size();
+   std::size_t most = 0, stuck = 0, coarse = 0;
+   for (const Comparison::Row* r : rows)
+      if (r->resolutionLimited)
+         ++coarse;
+      else if (r->runsToDecide == 0)
+         ++stuck;
+      else
+         most = std::max(most, r->runsToDecide);
+   if (unsure == 0)
+      return "none";
+   std::string text = std::to_string(unsure) + (unsure == 1 ? " row" : " rows");
+   if (most > 0)
+      text += "; about " + std::to_string(most) + " runs a side would decide " +
+              (stuck + coarse == 0 ? std::string(unsure == 1 ? "it" : "them")
+                                   : std::to_string(unsure - stuck - coarse) + " of them");
+   if (stuck > 0)
+      text += "; " + std::to_string(stuck) + (stuck == 1 ? " lies" : " lie") +
+              " at the threshold, where no count of runs decides";
+   if (coarse > 0)
+      text += "; " + std::to_string(coarse) + (coarse == 1 ? " is" : " are") +
+              " held back by the readings' " + std::to_string(comparison.precision().digits()) +
+              " digits, which no count of runs refines: " + Comparison::exactAdvice;
+   return text;
+}
+
+std::string CompareContext::slowRuns(const Comparison& comparison) {
+   if (comparison.slowRuns().empty())
+      return "none";
+   std::string text;
+   for (const Comparison::SlowRun& s : comparison.slowRuns())
+      text += (text.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
+              " of " + (s.side == 0 ? "BASE" : "NEW") +
+              (s.taken.empty() ? "" : " (taken " + s.taken + ")") + " is slower in all cells by " +
+              Format::number(s.percent, 3) + "%";
+   if (const Comparison* without = comparison.withoutSlowRuns()) {
+      int changed = 0;
+      for (const Cell& cell : Cell::all())
+         changed += without->row(cell.sum, cell.style, cell.size).verdict !=
+                    comparison.row(cell.sum, cell.style, cell.size).verdict;
+      changed += without->geometricMean().verdict != comparison.geometricMean().verdict;
+      const Comparison::Row& mean = without->geometricMean();
+      text += "; without: " + Comparison::counts(*without) + ", geometric mean " +
+              Comparison::name(mean.verdict) + " (" + Format::number(mean.ratio, 4) + "), " +
+              std::to_string(changed) + (changed == 1 ? " verdict" : " verdicts") + " changed";
+   }
+   return text;
+}
+
+std::string CompareContext::drift(const Comparison& comparison) {
+   if (comparison.drifts().empty())
+      return "none";
+   return comparison.driftsText() +
+          (comparison.interleaved()
+               ? "; interleaved, the drift falls on both sides alike"
+               : "; take the runs interleaved (compare --run) so that a drift falls on both "
+                 "sides alike");
 }
 
 void CompareContext::keys(std::vector<Line>& lines, const CompareOptions& options,

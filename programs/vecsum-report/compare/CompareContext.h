@@ -39,7 +39,24 @@ public:
    // runs, drift ("none" where it found nothing).
    static std::vector<ContextLines::Line> after(const Comparison& comparison);
 
+   // The same lines, of what the comparison did find only: the warnings
+   // among them.
+   static std::vector<ContextLines::Line> found(const Comparison& comparison);
+
+   // How many runs a side would decide the unsure rows (unsure).
+   static std::string unsure(const Comparison& comparison);
+
+   // The slow runs in one line, and what the rows are without them
+   // (slow_runs).
+   static std::string slowRuns(const Comparison& comparison);
+
+   // The drifts in one line with the advice against them (drift).
+   static std::string drift(const Comparison& comparison);
+
 private:
+   // The rows (the cells and the geometric mean) whose verdict is unsure.
+   static std::vector<const Comparison::Row*> unsureRows(const Comparison& comparison);
+
    // Each key once where the sides agree, on both sides where they differ
    // or where --across names it.
    static void keys(std::vector<ContextLines::Line>& lines, const CompareOptions& options,

@@ -12,7 +12,7 @@ namespace vecsum {
 void CompareMarkdownWriter::write(std::ostream& out, const Comparison& comparison,
                                   const CompareFindings& findings,
                                   const std::vector<ContextLines::Line>& context, double confidence,
-                                  const std::vector<ContextLines::Line>& after) {
+                                  const std::vector<ContextLines::Line>& found) {
    std::size_t verdicts[4] = {0, 0, 0, 0};
    for (const auto& [sum, style, size] : Cell::all())
       ++verdicts[comparison.row(sum, style, size).verdict];
@@ -46,10 +46,9 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
       if (line.key != "ratio" && line.key != "test")
          shown.push_back(line);
    MarkdownWriter::context(out, shown, noisy);
-   for (const ContextLines::Line& line : after)
-      if (line.value != "none")
-         out << "- **warning:** " << line.key << ": "
-             << MarkdownWriter::text(ContextLines::shown(line.value)) << '\n';
+   for (const ContextLines::Line& line : found)
+      out << "- **warning:** " << line.key << ": "
+          << MarkdownWriter::text(ContextLines::shown(line.value)) << '\n';
 }
 
 void CompareMarkdownWriter::row(std::ostream& out, const Precision& precision,

@@ -10,6 +10,7 @@ int CompareOptions::parse(int argc, char** argv) {
    line.decimal("--threshold", 0, 100, threshold);
    line.decimal("--alpha", 0.0001, 0.5, alpha);
    line.decimal("--fail-slower", 0, 1000, failSlower);
+   bool json = false, markdown = false;
    line.flag("--json", json);
    line.flag("--markdown", markdown);
    line.flag("--allow-drift", allowDrift);
@@ -31,6 +32,7 @@ int CompareOptions::parse(int argc, char** argv) {
       return status;
    if (json && markdown)
       return line.wrong("choose one of --json and --markdown");
+   format = json ? OutputFormat::Json : markdown ? OutputFormat::Markdown : OutputFormat::Tsv;
    if (line.has("--across"))
       if (const auto wrong = RunKeys::parse(acrossText, across))
          return line.wrong("--across needs one or more of " + RunKeys::list() +

@@ -12,6 +12,7 @@
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Options.h"
+#include "programs/vecsum-report/summary/OutputFormat.h"
 
 namespace vecsum {
 
@@ -85,11 +86,10 @@ public:
 
    double threshold = 2;
    double alpha = 0.05;
-   double failSlower = -1; // none
-   bool json = false;
+   double failSlower = -1;                  // none
+   OutputFormat format = OutputFormat::Tsv; // not GbenchJson
    bool force = false;
    double timeLimit = 0; // 0: the default
-   bool markdown = false;
    bool allowDrift = false;
    std::string svg;
    std::vector<std::string> across;

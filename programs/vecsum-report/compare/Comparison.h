@@ -179,6 +179,8 @@ public:
    }
    // Whether the runs were compared in pairs (see above).
    bool paired() const { return pairs; }
+   // Whether the runs were taken interleaved (compare --run).
+   bool interleaved() const { return settings.interleaved; }
    // Whether the gate tests its rows jointly, by flipping whole pairs: paired
    // runs of exact readings (printed figures keep a bound per row).
    bool jointGate() const { return pairs && digits == 0; }
@@ -279,38 +281,6 @@ public:
       return vecsum::Cell{sum, style, size}.keyed();
    }
 
-   // How many runs a side would decide the unsure rows: a line for under
-   // the table.
-   std::string decision() const {
-      std::size_t unsure = 0, most = 0, stuck = 0, coarse = 0;
-      forEachRow([&](const Row& r, const std::string&, const Row*) {
-         if (r.verdict != Unsure)
-            return;
-         ++unsure;
-         if (r.resolutionLimited)
-            ++coarse;
-         else if (r.runsToDecide == 0)
-            ++stuck;
-         else
-            most = std::max(most, r.runsToDecide);
-      });
-      if (unsure == 0)
-         return "none";
-      std::string text = std::to_string(unsure) + (unsure == 1 ? " row" : " rows");
-      if (most > 0)
-         text += "; about " + std::to_string(most) + " runs a side would decide " +
-                 (stuck + coarse == 0 ? std::string(unsure == 1 ? "it" : "them")
-                                      : std::to_string(unsure - stuck - coarse) + " of them");
-      if (stuck > 0)
-         text += "; " + std::to_string(stuck) + (stuck == 1 ? " lies" : " lie") +
-                 " at the threshold, where no count of runs decides";
-      if (coarse > 0)
-         text += "; " + std::to_string(coarse) + (coarse == 1 ? " is" : " are") +
-                 " held back by the readings' " + std::to_string(digits) +
-                 " digits, which no count of runs refines: " + exactAdvice;
-      return text;
-   }
-
    // How many rows' printed figures alone leave their ratio open by more
    // than `percent` (none of readings of full precision).
    int rowsOpenBy(double percent) const {
@@ -333,41 +303,6 @@ public:
              " rows held back by readings of " + std::to_string(digits) +
              " digits, too coarse for the threshold of " +
              Format::number(settings.thresholdPercent) + "%: " + exactAdvice;
-   }
-
-   // The slow runs in one line, "none" without any.
-   std::string slowRunsText() const {
-      if (slow.empty())
-         return "none";
-      std::string text;
-      for (const SlowRun& s : slow) {
-         text += (text.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
-                 " of " + (s.side == 0 ? "BASE" : "NEW") +
-                 (s.taken.empty() ? "" : " (taken " + s.taken + ")") +
-                 " is slower in all cells by " + Format::number(s.percent, 3) + "%";
-      }
-      if (without) {
-         int changed = 0;
-         forEachRow([&](const Row& r, const std::string&, const Row* other) {
-            changed += other && other->verdict != r.verdict;
-         });
-         const Row& mean = without->overall;
-         text += "; without: " + counts(*without) + ", geometric mean " + name(mean.verdict) +
-                 " (" + Format::number(mean.ratio, 4) + "), " + std::to_string(changed) +
-                 (changed == 1 ? " verdict" : " verdicts") + " changed";
-      }
-      return text;
-   }
-
-   // The drifts in one line with the advice against them, "none" without.
-   std::string driftText() const {
-      if (drift.empty())
-         return "none";
-      return driftsText() +
-             (settings.interleaved
-                  ? "; interleaved, the drift falls on both sides alike"
-                  : "; take the runs interleaved (compare --run) so that a drift falls on both "
-                    "sides alike");
    }
 
    // The drifts found, without advice.

@@ -3,8 +3,10 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
+#include "programs/vecsum-report/output/Writer.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
@@ -26,6 +28,16 @@ public:
    static int write(std::optional<OutputFile>& chart,
                     const std::function<void(std::ostream&)>& draw, const std::string& text,
                     const std::string& program);
+
+   // The same of `report`: its text written by `text`, its chart by `chart`.
+   template <typename Report>
+   static int write(std::optional<OutputFile>& chartFile, const Writer<Report>& chart,
+                    const Writer<Report>& text, const Report& report, const std::string& program) {
+      std::ostringstream written;
+      text.write(written, report);
+      return write(
+          chartFile, [&](std::ostream& svg) { chart.write(svg, report); }, written.str(), program);
+   }
 };
 
 } // namespace vecsum

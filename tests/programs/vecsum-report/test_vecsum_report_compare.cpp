@@ -15,6 +15,7 @@
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/output/ContextLines.h"
@@ -222,13 +223,13 @@ TEST(VecsumCompareGate, SameOnlyWhereTheIntervalLiesWithinTheThreshold) {
          EXPECT_GT(row.runsToDecide, 5u);
       }
    }
-   EXPECT_NE(noisy.decision().find(" runs a side would decide"), std::string::npos)
-       << noisy.decision();
+   EXPECT_NE(CompareContext::unsure(noisy).find(" runs a side would decide"), std::string::npos)
+       << CompareContext::unsure(noisy);
    // 0.2% noise and 8 runs: shown the same.
    const Comparison quiet(draws.runs(8, 0.002), draws.runs(8, 0.002), {});
    EXPECT_EQ(count(quiet, Comparison::Same), 36);
    EXPECT_EQ(quiet.geometricMean().verdict, Comparison::Same);
-   EXPECT_EQ(quiet.decision(), "none");
+   EXPECT_EQ(CompareContext::unsure(quiet), "none");
 }
 
 TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
@@ -247,7 +248,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    ASSERT_NE(comparison.withoutSlowRuns(), nullptr);
    EXPECT_EQ(count(*comparison.withoutSlowRuns(), Comparison::Slower), 36);
    EXPECT_EQ(comparison.withoutSlowRuns()->geometricMean().verdict, Comparison::Slower);
-   const std::string text = comparison.slowRunsText();
+   const std::string text = CompareContext::slowRuns(comparison);
    EXPECT_EQ(text.rfind("run 3 of BASE (taken 2024-01-02T03:09:00Z) is slower in all cells by ", 0),
              0u)
        << text;
@@ -268,7 +269,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
       Draws plain(seed);
       const Comparison none(plain.runs(5, 0.05), plain.runs(10, 0.05), {});
-      EXPECT_TRUE(none.slowRuns().empty()) << seed << ": " << none.slowRunsText();
+      EXPECT_TRUE(none.slowRuns().empty()) << seed << ": " << CompareContext::slowRuns(none);
       EXPECT_EQ(none.withoutSlowRuns(), nullptr);
    }
 }
@@ -285,7 +286,7 @@ TEST(VecsumCompareGate, ADriftOverTheRunOrderIsWarnedAbout) {
    EXPECT_EQ(comparison.drifts()[0].side, 1);
    EXPECT_GT(comparison.drifts()[0].tau, 0.6);
    EXPECT_FALSE(comparison.drifts()[0].byTime);
-   const std::string text = comparison.driftText();
+   const std::string text = CompareContext::drift(comparison);
    EXPECT_EQ(text.rfind("the 10 NEW runs grow slower over their order (Kendall tau ", 0), 0u)
        << text;
    EXPECT_NE(text.find("; take the runs interleaved (compare --run) so that a drift falls on "
@@ -300,11 +301,12 @@ TEST(VecsumCompareGate, ADriftOverTheRunOrderIsWarnedAbout) {
    ASSERT_EQ(timed.drifts().size(), 1u);
    EXPECT_TRUE(timed.drifts()[0].byTime);
    EXPECT_LT(timed.drifts()[0].tau, -0.6);
-   EXPECT_NE(timed.driftText().find("grow faster over their start times"), std::string::npos);
-   EXPECT_NE(timed.driftText().find("interleaved, the drift falls on both sides alike"),
+   EXPECT_NE(CompareContext::drift(timed).find("grow faster over their start times"),
+             std::string::npos);
+   EXPECT_NE(CompareContext::drift(timed).find("interleaved, the drift falls on both sides alike"),
              std::string::npos);
    // Without a drift, nothing to say.
-   EXPECT_EQ(Comparison(base, draws.runs(10, 0.01), {}).driftText(), "none");
+   EXPECT_EQ(CompareContext::drift(Comparison(base, draws.runs(10, 0.01), {})), "none");
 }
 
 TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {

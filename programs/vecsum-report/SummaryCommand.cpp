@@ -107,32 +107,15 @@ int openDestinations(const Options& options, const Readings& origin,
    return CommandLine::proceed;
 }
 
-// --run: every destination is opened first, then the runs are taken one by
-// one, each saved as soon as it is finished. A signal abandons the run in
-// progress; the finished ones are summarised all the same.
-int takeRuns(const Options& options) {
-   // From here a signal only asks the runs to stop: caught before the files
-   // are opened, it cannot leave behind a file made for results never taken.
-   Interruption::catchSignals();
-   Readings origin = Context::origin(options.label);
-   origin.repetitions = options.repetitions;
-   origin.taken = Context::now();
-   origin.cpuClock = cpuClock();
-   std::optional<OutputFile> saved, chart;
-   if (const int status = openDestinations(options, origin, saved, chart);
-       status != CommandLine::proceed)
-      return status;
-   // What may make the readings unstable, noted in the summary's context.
-   const std::vector<Context::Note> notes = Context::stability();
-   Context::warn(notes, program);
-
-   std::vector<Readings> runs;
-   bool saveFailed = false;
-   // Whether the runs had to be saved beside the file named (SaveFile).
-   bool beside = false;
+// The runs of --run into `runs`, one by one, each saved into `saved` (where
+// there is one) as soon as it is finished, until all are taken, a signal asks
+// them to stop or a save fails; false when a save failed.
+bool measureRuns(const Options& options, const Readings& origin, std::optional<OutputFile>& saved,
+                 std::vector<Readings>& runs, bool& beside) {
    Progress progress(options.runs);
    // Measured over all the runs so far, and saved with each.
    const CounterRate rate;
+   bool saveFailed = false;
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
       Readings run = origin;
@@ -155,6 +138,32 @@ int takeRuns(const Options& options) {
       }
    }
    progress.end();
+   return !saveFailed;
+}
+
+// --run: every destination is opened first, then the runs are taken one by
+// one, each saved as soon as it is finished. A signal abandons the run in
+// progress; the finished ones are summarised all the same.
+int takeRuns(const Options& options) {
+   // From here a signal only asks the runs to stop: caught before the files
+   // are opened, it cannot leave behind a file made for results never taken.
+   Interruption::catchSignals();
+   Readings origin = Context::origin(options.label);
+   origin.repetitions = options.repetitions;
+   origin.taken = Context::now();
+   origin.cpuClock = cpuClock();
+   std::optional<OutputFile> saved, chart;
+   if (const int status = openDestinations(options, origin, saved, chart);
+       status != CommandLine::proceed)
+      return status;
+   // What may make the readings unstable, noted in the summary's context.
+   const std::vector<Context::Note> notes = Context::stability();
+   Context::warn(notes, program);
+
+   std::vector<Readings> runs;
+   // Whether the runs had to be saved beside the file named (SaveFile).
+   bool beside = false;
+   const bool saveFailed = !measureRuns(options, origin, saved, runs, beside);
    int status = beside ? Exit::cannotWrite : 0;
    if (saved && (saveFailed || !saved->close())) {
       complain(saved->failure() + "; the runs taken so far are summarised");

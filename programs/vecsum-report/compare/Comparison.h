@@ -779,26 +779,35 @@ private:
       }
       row.judged = true;
       row.verdict = decide(row.low, row.high, row.p, settings.thresholdPercent, settings.alpha);
-      if (row.verdict == Unsure && row.resolutionPercent >= settings.thresholdPercent) {
+      if (row.verdict == Unsure)
+         explainUnsure(row, test.shift, halfWidth);
+      return row;
+   }
+
+   // Why a judged row is unsure: the readings' digits, or an interval wider
+   // than the threshold, with about how many runs a side would decide it.
+   void explainUnsure(Row& row, double shift, double halfWidth) const {
+      if (row.resolutionPercent >= settings.thresholdPercent) {
          row.resolutionLimited = true;
          row.note = "readings of " + std::to_string(digits) + " digits leave the ratio open by " +
                     Format::number(row.resolutionPercent, 2) +
                     "% alone, as much as the threshold or more; " + exactAdvice;
-      } else if (row.verdict == Unsure) {
-         // The interval must narrow to the distance between the estimate
-         // and the threshold: within it for `same`, beyond it otherwise.
-         const double distance = std::fabs(std::fabs(test.shift) - std::log1p(threshold));
-         const double scale = 1.0 / static_cast<double>(x.size()) + 1.0 / y.size();
-         if (distance > 1e-9 && halfWidth > 0) {
-            const double runs = 2 * halfWidth * halfWidth / (scale * distance * distance);
-            if (runs < 1e6)
-               row.runsToDecide = std::max(static_cast<std::size_t>(std::ceil(runs)),
-                                           std::max(x.size(), y.size()) + 1);
-         }
-         row.note = "interval wider than the threshold; smallest detectable change " +
-                    Format::number(row.detectablePercent, 2) + "%";
+         return;
       }
-      return row;
+      // The interval must narrow to the distance between the estimate and
+      // the threshold: within it for `same`, beyond it otherwise.
+      const double threshold = settings.thresholdPercent / 100;
+      const double distance = std::fabs(std::fabs(shift) - std::log1p(threshold));
+      const double scale =
+          1.0 / static_cast<double>(row.baseRuns) + 1.0 / static_cast<double>(row.newRuns);
+      if (distance > 1e-9 && halfWidth > 0) {
+         const double runs = 2 * halfWidth * halfWidth / (scale * distance * distance);
+         if (runs < 1e6)
+            row.runsToDecide = std::max(static_cast<std::size_t>(std::ceil(runs)),
+                                        std::max(row.baseRuns, row.newRuns) + 1);
+      }
+      row.note = "interval wider than the threshold; smallest detectable change " +
+                 Format::number(row.detectablePercent, 2) + "%";
    }
 
    Settings settings;

@@ -143,6 +143,22 @@ int refuseUnlike(const CompareOptions& options, const Sides& sides) {
    return CommandLine::proceed;
 }
 
+// The gate of --fail-slower `percent`: every row that fails, or that cannot
+// be judged, in one line; warnings of slow runs and drift besides. The exit
+// status.
+int judge(const Comparison& comparison, double percent) {
+   if (!comparison.slowRuns().empty())
+      std::cerr << program << "warning: " << CompareContext::slowRuns(comparison) << '\n';
+   if (!comparison.drifts().empty())
+      std::cerr << program << "warning: " << CompareContext::drift(comparison) << '\n';
+   const Comparison::Gate gate = comparison.gate(percent);
+   for (const std::string& line : gate.lines)
+      std::cerr << program << line << '\n';
+   for (const std::string& warning : gate.warnings)
+      std::cerr << program << "warning: " << warning << '\n';
+   return gate.status;
+}
+
 // The comparison's context and warnings, its chart and its text, then the
 // gate. The exit status.
 int writeComparison(const CompareOptions& options, const Sides& sides,
@@ -180,21 +196,7 @@ int writeComparison(const CompareOptions& options, const Sides& sides,
       return status;
    if (sides.beside)
       return Exit::cannotWrite;
-   if (options.failSlower >= 0) {
-      // The gate: every row that fails, or that cannot be judged, in one
-      // line; warnings of slow runs and drift besides.
-      if (!comparison.slowRuns().empty())
-         std::cerr << program << "warning: " << CompareContext::slowRuns(comparison) << '\n';
-      if (!comparison.drifts().empty())
-         std::cerr << program << "warning: " << CompareContext::drift(comparison) << '\n';
-      const Comparison::Gate gate = comparison.gate(options.failSlower);
-      for (const std::string& line : gate.lines)
-         std::cerr << program << line << '\n';
-      for (const std::string& warning : gate.warnings)
-         std::cerr << program << "warning: " << warning << '\n';
-      return gate.status;
-   }
-   return Exit::success;
+   return options.failSlower >= 0 ? judge(comparison, options.failSlower) : Exit::success;
 }
 
 } // namespace

@@ -99,18 +99,8 @@ int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, S
 // them (the chart's file is opened first). CommandLine::proceed, or the
 // exit status after a message.
 int readSides(const CompareOptions& options, std::optional<OutputFile>& chart, Sides& sides) {
-   if (!options.svg.empty())
-      open(chart, options.svg);
-   Destinations destinations;
-   if (chart)
-      destinations.output("--svg", *chart);
-   destinations.standardOutput();
-   for (const std::string& input : options.inputs)
-      destinations.input(input);
-   if (const std::string collision = destinations.collision(); !collision.empty()) {
-      std::cerr << program << collision << "; try --help\n";
+   if (!Outputs::openBeside(chart, options.svg, options.inputs, program))
       return Exit::refused;
-   }
    const ReadingsReader reader;
    for (int side = 0; side < 2; ++side) {
       sides.names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];

@@ -203,21 +203,12 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 // The summary of runs given as files or on standard input.
 int readRuns(const Options& options) {
    std::optional<OutputFile> chart;
-   if (!options.svg.empty())
-      open(chart, options.svg);
    // No output may be an input: a chart or a summary written over the
    // readings it comes from.
-   Destinations destinations;
-   if (chart)
-      destinations.output("--svg", *chart);
-   destinations.standardOutput();
-   for (const std::string& file :
-        options.files.empty() ? std::vector<std::string>{"-"} : options.files)
-      destinations.input(file);
-   if (const std::string collision = destinations.collision(); !collision.empty()) {
-      complain(collision + "; try --help");
+   if (!Outputs::openBeside(chart, options.svg,
+                            options.files.empty() ? std::vector<std::string>{"-"} : options.files,
+                            program))
       return Exit::refused;
-   }
    std::vector<Readings> runs;
    if (!readInputs(options, runs))
       return Exit::refused;

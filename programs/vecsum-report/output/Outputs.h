@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "programs/vecsum-report/output/Writer.h"
 #include "programs/vecsum-report/system/OutputFile.h"
@@ -20,6 +21,13 @@ public:
    // when that fails.
    static bool open(std::optional<OutputFile>& file, const std::string& path,
                     const std::string& program);
+
+   // Before inputs are read: the chart's file `svg` opened into `chart`
+   // where named (a failure named, the text still to come), then whether an
+   // output would be written over one of `inputs` ("-" for standard input).
+   // False after naming the collision.
+   static bool openBeside(std::optional<OutputFile>& chart, const std::string& svg,
+                          const std::vector<std::string>& inputs, const std::string& program);
 
    // The chart drawn by `draw` into `chart` when there is one, then `text` to
    // standard output. 0, or 1 after a message for each destination that

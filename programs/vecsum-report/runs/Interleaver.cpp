@@ -127,12 +127,12 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
                              " (its run " + std::to_string(side.runs.size() + 1) + " of " +
                              std::to_string(runs) + ")";
    std::string output;
-   if (const std::string stop = runChild(side, turn, which, output); !stop.empty())
+   if (std::string stop = runChild(side, turn, which, output); !stop.empty())
       return stop;
    std::vector<Readings> read;
-   if (const std::string stop = readRun(side, which, output, reader, read); !stop.empty())
+   if (std::string stop = readRun(side, which, output, reader, read); !stop.empty())
       return stop;
-   if (const std::string stop = keep(side, read); !stop.empty())
+   if (std::string stop = keep(side, read); !stop.empty())
       return stop;
    const std::string names[2] = {sides[0].program, sides[1].program};
    const std::vector<std::string> refusals =

@@ -13,12 +13,14 @@
 #include "fuzz/harness/Check.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/CompareChart.h"
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/CompareFindings.h"
 #include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 #include "programs/vecsum-report/compare/CompareWriter.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/output/GbenchJsonWriter.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/output/MarkdownWriter.h"
@@ -178,31 +180,28 @@ void summarise(const std::vector<Readings>& runs, const std::vector<vecsum::Cont
 
 void compare(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
              const std::vector<vecsum::Context::Note>& notes) {
-   using Field = vecsum::Summary::Field;
+   using Lines = vecsum::ContextLines;
    const vecsum::Comparison comparison(base, fresh, {2, 0.05, false});
    // The context as compare writes it: each key once where the sides agree,
    // on both sides where they differ.
-   std::vector<Field> fields = {{"base", base.front().label, Field::Text},
-                                {"new", fresh.front().host, Field::Text}};
+   std::vector<Lines::Line> fields = {Lines::text("base", base.front().label),
+                                      Lines::text("new", fresh.front().host)};
    std::vector<std::string> keys(std::begin(vecsum::RunKeys::names),
                                  std::end(vecsum::RunKeys::names));
    keys.insert(keys.end(), {"host", "source"});
    for (const std::string& key : keys) {
-      const std::string a = vecsum::RunKeys::value(base.front(), key);
-      const std::string b = vecsum::RunKeys::value(fresh.front(), key);
-      fields.push_back({"base_" + key, a, a == "unknown" ? Field::Missing : Field::Text});
-      fields.push_back({"new_" + key, b, b == "unknown" ? Field::Missing : Field::Text});
+      fields.push_back(Lines::text("base_" + key, vecsum::RunKeys::given(base.front(), key)));
+      fields.push_back(Lines::text("new_" + key, vecsum::RunKeys::given(fresh.front(), key)));
    }
-   for (const vecsum::Context::Note& note : notes)
-      fields.push_back({note.key, note.value, Field::Text});
-   const std::vector<Field> after = {{"unsure", comparison.decision(), Field::Text},
-                                     {"slow_runs", comparison.slowRunsText(), Field::Text},
-                                     {"drift", comparison.driftText(), Field::Text}};
+   const std::vector<Lines::Line> noted = Lines::notes(notes);
+   fields.insert(fields.end(), noted.begin(), noted.end());
+   const std::vector<Lines::Line> after = vecsum::CompareContext::after(comparison);
    std::ostringstream tsv, json, md, chart;
    vecsum::CompareWriter::tsv(tsv, comparison, fields, after);
    vecsum::CompareWriter::json(json, comparison, fields, after);
    const vecsum::CompareFindings findings = vecsum::CompareFindings::of(base, fresh, comparison);
-   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95, after);
+   vecsum::CompareMarkdownWriter::write(md, comparison, findings, fields, 0.95,
+                                        vecsum::CompareContext::found(comparison));
    vecsum::CompareChart::write(chart, comparison, base.front().binary, fresh.front().processor, 2,
                                0.95);
    table(tsv.str(), "the comparison's table");

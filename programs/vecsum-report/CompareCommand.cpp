@@ -13,18 +13,18 @@
 
 #include "programs/common/CommandLine.h"
 #include "programs/common/Format.h"
-#include "programs/vecsum-report/compare/CompareChart.h"
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/CompareFindings.h"
-#include "programs/vecsum-report/compare/CompareMarkdownWriter.h"
 #include "programs/vecsum-report/compare/CompareOptions.h"
-#include "programs/vecsum-report/compare/CompareWriter.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/compare/ComparisonReport.h"
+#include "programs/vecsum-report/compare/ComparisonWriters.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/output/Outputs.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/Interleaver.h"
-#include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/summary/Summary.h"
 #include "programs/vecsum-report/system/Destinations.h"
 #include "programs/vecsum-report/system/Exit.h"
@@ -49,158 +49,10 @@ std::string describe(const CompareOptions& options, const std::vector<Readings>&
    const std::optional<std::string> label = RunKeys::given(runs.front(), "label");
    std::string text = !label || options.acrossKey("label") ? name : *label;
    for (const std::string& key : options.across)
-      text += ", " + RunKeys::value(runs.front(), key);
+      text += ", " + ContextLines::shown(RunKeys::given(runs.front(), key));
    return text;
 }
 
-// What the runs warn of: too few for a verdict, noisy cells.
-std::vector<Summary::Field> warnings(const std::vector<Readings>& base,
-                                     const std::vector<Readings>& fresh,
-                                     const CompareFindings& findings) {
-   std::vector<Summary::Field> found;
-   if (findings.runsNeeded > 0)
-      found.push_back({"warning_runs",
-                       "BASE has " + std::to_string(base.size()) + " runs and NEW " +
-                           std::to_string(fresh.size()) + ": a cell needs at least " +
-                           std::to_string(findings.runsNeeded) + " runs a side for a verdict",
-                       Summary::Field::Text});
-   if (const std::size_t noisy = findings.noisy.size(); noisy > 0)
-      found.push_back({"warning_noisy",
-                       std::to_string(noisy) + " of " + std::to_string(Comparison::cellCount) +
-                           " cells are noisy: the cycles per element of BASE or NEW stray by "
-                           "more than " +
-                           Format::number(Summary::noisyPercent) +
-                           "% from the median (base_noise_pct, new_noise_pct)",
-                       Summary::Field::Text});
-   return found;
-}
-
-// The earliest and the latest date of the runs.
-Summary::Field taken(const std::string& key, const std::vector<Readings>& runs) {
-   std::vector<std::string> dates;
-   for (const Readings& run : runs)
-      if (!run.taken.empty())
-         dates.push_back(run.taken);
-   if (dates.empty())
-      return {key, "", Summary::Field::Missing};
-   std::sort(dates.begin(), dates.end());
-   return {key,
-           dates.front() == dates.back() ? dates.front() : dates.front() + " to " + dates.back(),
-           Summary::Field::Text};
-}
-
-// Which test compared the runs, and why.
-std::string pairing(const CompareOptions& options, const Comparison& comparison) {
-   if (comparison.paired())
-      return "paired: each NEW run with the BASE run beside it in its A B B A block";
-   std::string text = "unpaired: the runs of each side as independent samples";
-   if (options.runs > 0)
-      text += " (interleaved, but " + std::to_string(options.runs) + " pairs are fewer than the " +
-              std::to_string(comparison.pairsNeeded()) + " that the paired gate needs)";
-   return text;
-}
-
-// How the gate decides, in one line of the context.
-std::string gateMethod(const Comparison& comparison) {
-   const std::string rows = std::to_string(Comparison::cellCount) + " cells and the geometric mean";
-   if (comparison.jointGate())
-      return "--fail-slower PCT fails where a row's statistic at 1 + PCT / 100 is reached by the "
-             "largest over the " +
-             rows +
-             " in at most alpha of the sign flips of whole pairs, so that it fires on no "
-             "real slowdown in at most alpha of comparisons";
-   return "--fail-slower PCT fails where a row's lower bound (gate_low) at confidence 1 - alpha "
-          "/ " +
-          std::to_string(Comparison::gateRows) + " lies above 1 + PCT / 100: Bonferroni over the " +
-          rows + ", so that it fires on no real slowdown in at most alpha of comparisons";
-}
-
-// The estimate and the test in words: of pairs, or of two samples.
-std::vector<Summary::Field> methods(const Comparison& comparison) {
-   using Field = Summary::Field;
-   if (comparison.paired())
-      return {{"ratio",
-               "exp of the Hodges-Lehmann centre of the log ratios of the pairs of runs (the "
-               "median of their Walsh averages); interval from the Wilcoxon signed-rank "
-               "distribution",
-               Field::Text},
-              {"test",
-               "two-sided Wilcoxon signed-rank test of the pairs' log ratios, ratios of 1 left "
-               "out, ties at their mid-ranks: the exact permutation distribution up to " +
-                   std::to_string(SignedRankTest::exactLimit) +
-                   " pairs, otherwise normal approximation with tie and continuity correction",
-               Field::Text}};
-   return {{"ratio",
-            "exp of the Hodges-Lehmann shift of log cycles per element (the median "
-            "of all NEW/BASE pairs); interval from the Mann-Whitney distribution",
-            Field::Text},
-           {"test",
-            "two-sided Mann-Whitney U: exact up to " + std::to_string(MannWhitney::exactPairs) +
-                " pairs of runs (BASE runs x NEW runs), with ties the exact "
-                "permutation distribution up to " +
-                std::to_string(MannWhitney::exactTiedPairs) +
-                " pairs, otherwise normal approximation with tie and continuity "
-                "correction",
-            Field::Text}};
-}
-
-std::vector<Summary::Field> context(const CompareOptions& options,
-                                    const std::vector<Readings>& base,
-                                    const std::vector<Readings>& fresh,
-                                    const std::string (&names)[2], const Comparison& comparison,
-                                    const std::vector<Context::Note>& notes) {
-   using Field = Summary::Field;
-   std::vector<Field> fields;
-   fields.push_back({"base", names[0], Field::Text});
-   fields.push_back({"new", names[1], Field::Text});
-   std::vector<std::string> keys(std::begin(RunKeys::names), std::end(RunKeys::names));
-   keys.insert(keys.end(), {"host", "source"});
-   for (const std::string& key : keys) {
-      const Field::Kind kind = key == "repetitions" ? Field::Number : Field::Text;
-      const std::optional<std::string> a = RunKeys::given(base.front(), key);
-      const std::optional<std::string> b = RunKeys::given(fresh.front(), key);
-      const auto field = [kind](const std::string& name, const std::optional<std::string>& value) {
-         return value ? Field{name, *value, kind} : Field{name, "", Field::Missing};
-      };
-      if (a == b && !options.acrossKey(key)) {
-         fields.push_back(field(key, a));
-      } else {
-         fields.push_back(field("base_" + key, a));
-         fields.push_back(field("new_" + key, b));
-      }
-   }
-   std::string across;
-   for (const std::string& key : options.across)
-      across += (across.empty() ? "" : ", ") + key;
-   fields.push_back({"across", across.empty() ? "none" : across, Field::Text});
-   fields.push_back({"base_runs", std::to_string(base.size()), Field::Number});
-   fields.push_back({"new_runs", std::to_string(fresh.size()), Field::Number});
-   if (options.runs > 0)
-      fields.push_back(
-          {"order", "interleaved one run at a time, A B B A A B B A ...", Field::Text});
-   fields.push_back({"pairing", pairing(options, comparison), Field::Text});
-   fields.push_back(taken("base_taken", base));
-   fields.push_back(taken("new_taken", fresh));
-   fields.push_back({"threshold_pct", Format::number(options.threshold), Field::Number});
-   fields.push_back({"alpha", Format::number(options.alpha), Field::Number});
-   fields.push_back({"confidence_pct", Format::number((1 - options.alpha) * 100), Field::Number});
-   const std::vector<Field> used = methods(comparison);
-   fields.insert(fields.end(), used.begin(), used.end());
-   fields.push_back({"verdicts",
-                     "slower or faster: p <= alpha and the interval beyond the threshold; "
-                     "same: the interval within the threshold; unsure otherwise",
-                     Field::Text});
-   fields.push_back({"runs_needed", std::to_string(comparison.runsNeeded()), Field::Number});
-   fields.push_back({"gate", gateMethod(comparison), Field::Text});
-   fields.push_back({"gate_confidence_pct", Format::number((1 - comparison.gateLevel()) * 100, 6),
-                     Field::Number});
-   fields.push_back(
-       {"gate_runs_needed", std::to_string(comparison.gateRunsNeeded()), Field::Number});
-   fields.push_back({"date", Context::now(), Field::Text});
-   for (const Context::Note& note : notes)
-      fields.push_back({note.key, note.value, Field::Text});
-   return fields;
-}
 // The runs of BASE and NEW, the names they go by and, with --run, what
 // made the machine unsteady while they were taken.
 struct Sides {
@@ -247,18 +99,8 @@ int takeSides(const CompareOptions& options, std::optional<OutputFile>& chart, S
 // them (the chart's file is opened first). CommandLine::proceed, or the
 // exit status after a message.
 int readSides(const CompareOptions& options, std::optional<OutputFile>& chart, Sides& sides) {
-   if (!options.svg.empty())
-      open(chart, options.svg);
-   Destinations destinations;
-   if (chart)
-      destinations.output("--svg", *chart);
-   destinations.standardOutput();
-   for (const std::string& input : options.inputs)
-      destinations.input(input);
-   if (const std::string collision = destinations.collision(); !collision.empty()) {
-      std::cerr << program << collision << "; try --help\n";
+   if (!Outputs::openBeside(chart, options.svg, options.inputs, program))
       return Exit::refused;
-   }
    const ReadingsReader reader;
    for (int side = 0; side < 2; ++side) {
       sides.names[side] = options.inputs[side] == "-" ? "standard input" : options.inputs[side];
@@ -291,64 +133,60 @@ int refuseUnlike(const CompareOptions& options, const Sides& sides) {
    return CommandLine::proceed;
 }
 
+// The gate of --fail-slower `percent`: every row that fails, or that cannot
+// be judged, in one line; warnings of slow runs and drift besides. The exit
+// status.
+int judge(const Comparison& comparison, double percent) {
+   if (!comparison.slowRuns().empty())
+      std::cerr << program << "warning: " << CompareContext::slowRuns(comparison) << '\n';
+   if (!comparison.drifts().empty())
+      std::cerr << program << "warning: " << CompareContext::drift(comparison) << '\n';
+   const Comparison::Gate gate = comparison.gate(percent);
+   for (const std::string& line : gate.lines)
+      std::cerr << program << line << '\n';
+   for (const std::string& warning : gate.warnings)
+      std::cerr << program << "warning: " << warning << '\n';
+   return gate.status;
+}
+
 // The comparison's context and warnings, its chart and its text, then the
 // gate. The exit status.
 int writeComparison(const CompareOptions& options, const Sides& sides,
                     std::optional<OutputFile>& chart, const Comparison& comparison) {
-   std::vector<Summary::Field> fields =
-       context(options, sides.runs[0], sides.runs[1], sides.names, comparison, sides.notes);
+   const CompareContext::Sides both{sides.runs[0], sides.runs[1], sides.names, sides.notes};
    // Runs taken here warn on standard error too, the machine's before the
    // runs, these now; the context holds all of them either way.
-   for (const Context::Note& note : sides.notes)
-      if (!note.warning.empty())
-         fields.push_back({"warning_" + note.key, note.warning, Summary::Field::Text});
+   std::vector<ContextLines::Line> lines = CompareContext::of(options, both, comparison);
    std::vector<std::string> warned;
    const CompareFindings findings = CompareFindings::of(sides.runs[0], sides.runs[1], comparison);
-   for (const Summary::Field& warning : warnings(sides.runs[0], sides.runs[1], findings)) {
-      fields.push_back(warning);
-      warned.push_back(warning.value);
+   for (const ContextLines::Line& warning : CompareContext::warnings(both, findings)) {
+      lines.push_back(warning);
+      warned.push_back(ContextLines::shown(warning.value));
    }
    if (options.runs > 0)
       Context::warn(warned, program);
    if (!options.svg.empty() && !chart)
       open(chart, options.svg);
-   std::ostringstream text;
-   const std::vector<Summary::Field> after = {
-       {"unsure", comparison.decision(), Summary::Field::Text},
-       {"slow_runs", comparison.slowRunsText(), Summary::Field::Text},
-       {"drift", comparison.driftText(), Summary::Field::Text}};
-   if (options.json)
-      CompareWriter::json(text, comparison, fields, after);
-   else if (options.markdown)
-      CompareMarkdownWriter::write(text, comparison, findings, fields, 1 - options.alpha, after);
-   else
-      CompareWriter::tsv(text, comparison, fields, after);
+   const std::vector<ContextLines::Line> after = CompareContext::after(comparison);
+   const std::vector<ContextLines::Line> found = CompareContext::found(comparison);
+   const ComparisonReport report{comparison,
+                                 findings,
+                                 lines,
+                                 after,
+                                 found,
+                                 describe(options, sides.runs[0], sides.names[0]),
+                                 describe(options, sides.runs[1], sides.names[1]),
+                                 options.threshold,
+                                 1 - options.alpha};
    // A chart that cannot be written does not keep the comparison from
    // standard output; the exit status tells of it, and the gate is not asked.
-   const auto draw = [&](std::ostream& svg) {
-      CompareChart::write(svg, comparison, describe(options, sides.runs[0], sides.names[0]),
-                          describe(options, sides.runs[1], sides.names[1]), options.threshold,
-                          1 - options.alpha);
-   };
-   if (const int status = Outputs::write(chart, draw, text.str(), program); status != 0)
+   if (const int status = Outputs::write(chart, ComparisonWriters::chart(),
+                                         ComparisonWriters::text(options.format), report, program);
+       status != 0)
       return status;
    if (sides.beside)
       return Exit::cannotWrite;
-   if (options.failSlower >= 0) {
-      // The gate: every row that fails, or that cannot be judged, in one
-      // line; warnings of slow runs and drift besides.
-      for (const char* warning : {"slow_runs", "drift"})
-         for (const Summary::Field& field : after)
-            if (field.key == warning && field.value != "none")
-               std::cerr << program << "warning: " << field.value << '\n';
-      const Comparison::Gate gate = comparison.gate(options.failSlower);
-      for (const std::string& line : gate.lines)
-         std::cerr << program << line << '\n';
-      for (const std::string& warning : gate.warnings)
-         std::cerr << program << "warning: " << warning << '\n';
-      return gate.status;
-   }
-   return Exit::success;
+   return options.failSlower >= 0 ? judge(comparison, options.failSlower) : Exit::success;
 }
 
 } // namespace

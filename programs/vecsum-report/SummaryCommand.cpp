@@ -12,12 +12,10 @@
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
-#include "programs/vecsum-report/output/GbenchJsonWriter.h"
-#include "programs/vecsum-report/output/JsonWriter.h"
-#include "programs/vecsum-report/output/MarkdownWriter.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/output/Outputs.h"
-#include "programs/vecsum-report/output/SvgChart.h"
-#include "programs/vecsum-report/output/TsvWriter.h"
+#include "programs/vecsum-report/output/SummaryReport.h"
+#include "programs/vecsum-report/output/SummaryWriters.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/runs/CounterRate.h"
 #include "programs/vecsum-report/runs/Measurement.h"
@@ -52,19 +50,14 @@ int summarise(const Options& options, const std::vector<Readings>& runs,
    const Summary summary(runs, Context::now(), notes);
    // Runs taken here warn on standard error too, the machine's before the
    // runs, these with the summary; the output holds all of them either way.
-   if (options.runs > 0)
-      Context::warn(summary.warnings(), program);
-   std::ostringstream text;
-   if (options.json)
-      JsonWriter::write(text, summary);
-   else if (options.markdown)
-      MarkdownWriter::summary(text, summary);
-   else if (options.gbenchJson)
-      GbenchJsonWriter::write(text, runs, summary, options.runs > 0);
-   else
-      TsvWriter::write(text, summary);
-   return Outputs::write(
-       chart, [&](std::ostream& svg) { SvgChart::write(svg, summary); }, text.str(), program);
+   if (options.runs > 0) {
+      std::vector<std::string> warnings;
+      for (const ContextLines::Line& line : ContextLines::warnings(summary))
+         warnings.push_back(ContextLines::shown(line.value));
+      Context::warn(warnings, program);
+   }
+   return Outputs::write(chart, SummaryWriters::chart(), SummaryWriters::text(options.format),
+                         SummaryReport{summary, runs, options.runs > 0}, program);
 }
 
 // The files of --run, --save's and --svg's, opened before any run is taken.
@@ -114,32 +107,15 @@ int openDestinations(const Options& options, const Readings& origin,
    return CommandLine::proceed;
 }
 
-// --run: every destination is opened first, then the runs are taken one by
-// one, each saved as soon as it is finished. A signal abandons the run in
-// progress; the finished ones are summarised all the same.
-int takeRuns(const Options& options) {
-   // From here a signal only asks the runs to stop: caught before the files
-   // are opened, it cannot leave behind a file made for results never taken.
-   Interruption::catchSignals();
-   Readings origin = Context::origin(options.label);
-   origin.repetitions = options.repetitions;
-   origin.taken = Context::now();
-   origin.cpuClock = cpuClock();
-   std::optional<OutputFile> saved, chart;
-   if (const int status = openDestinations(options, origin, saved, chart);
-       status != CommandLine::proceed)
-      return status;
-   // What may make the readings unstable, noted in the summary's context.
-   const std::vector<Context::Note> notes = Context::stability();
-   Context::warn(notes, program);
-
-   std::vector<Readings> runs;
-   bool saveFailed = false;
-   // Whether the runs had to be saved beside the file named (SaveFile).
-   bool beside = false;
+// The runs of --run into `runs`, one by one, each saved into `saved` (where
+// there is one) as soon as it is finished, until all are taken, a signal asks
+// them to stop or a save fails; false when a save failed.
+bool measureRuns(const Options& options, const Readings& origin, std::optional<OutputFile>& saved,
+                 std::vector<Readings>& runs, bool& beside) {
    Progress progress(options.runs);
    // Measured over all the runs so far, and saved with each.
    const CounterRate rate;
+   bool saveFailed = false;
    for (int number = 1; number <= options.runs && !Interruption::requested(); ++number) {
       progress.begin(number);
       Readings run = origin;
@@ -162,6 +138,32 @@ int takeRuns(const Options& options) {
       }
    }
    progress.end();
+   return !saveFailed;
+}
+
+// --run: every destination is opened first, then the runs are taken one by
+// one, each saved as soon as it is finished. A signal abandons the run in
+// progress; the finished ones are summarised all the same.
+int takeRuns(const Options& options) {
+   // From here a signal only asks the runs to stop: caught before the files
+   // are opened, it cannot leave behind a file made for results never taken.
+   Interruption::catchSignals();
+   Readings origin = Context::origin(options.label);
+   origin.repetitions = options.repetitions;
+   origin.taken = Context::now();
+   origin.cpuClock = cpuClock();
+   std::optional<OutputFile> saved, chart;
+   if (const int status = openDestinations(options, origin, saved, chart);
+       status != CommandLine::proceed)
+      return status;
+   // What may make the readings unstable, noted in the summary's context.
+   const std::vector<Context::Note> notes = Context::stability();
+   Context::warn(notes, program);
+
+   std::vector<Readings> runs;
+   // Whether the runs had to be saved beside the file named (SaveFile).
+   bool beside = false;
+   const bool saveFailed = !measureRuns(options, origin, saved, runs, beside);
    int status = beside ? Exit::cannotWrite : 0;
    if (saved && (saveFailed || !saved->close())) {
       complain(saved->failure() + "; the runs taken so far are summarised");
@@ -201,21 +203,12 @@ bool readInputs(const Options& options, std::vector<Readings>& runs) {
 // The summary of runs given as files or on standard input.
 int readRuns(const Options& options) {
    std::optional<OutputFile> chart;
-   if (!options.svg.empty())
-      open(chart, options.svg);
    // No output may be an input: a chart or a summary written over the
    // readings it comes from.
-   Destinations destinations;
-   if (chart)
-      destinations.output("--svg", *chart);
-   destinations.standardOutput();
-   for (const std::string& file :
-        options.files.empty() ? std::vector<std::string>{"-"} : options.files)
-      destinations.input(file);
-   if (const std::string collision = destinations.collision(); !collision.empty()) {
-      complain(collision + "; try --help");
+   if (!Outputs::openBeside(chart, options.svg,
+                            options.files.empty() ? std::vector<std::string>{"-"} : options.files,
+                            program))
       return Exit::refused;
-   }
    std::vector<Readings> runs;
    if (!readInputs(options, runs))
       return Exit::refused;

@@ -11,8 +11,8 @@ namespace vecsum {
 
 void CompareMarkdownWriter::write(std::ostream& out, const Comparison& comparison,
                                   const CompareFindings& findings,
-                                  const std::vector<Summary::Field>& context, double confidence,
-                                  const std::vector<Summary::Field>& after) {
+                                  const std::vector<ContextLines::Line>& context, double confidence,
+                                  const std::vector<ContextLines::Line>& found) {
    std::size_t verdicts[4] = {0, 0, 0, 0};
    for (const auto& [sum, style, size] : Cell::all())
       ++verdicts[comparison.row(sum, style, size).verdict];
@@ -41,14 +41,14 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
 
    // The methods are the same in every comparison: the TSV and JSON outputs
    // tell them.
-   std::vector<Summary::Field> shown;
-   for (const Summary::Field& field : context)
-      if (field.key != "ratio" && field.key != "test")
-         shown.push_back(field);
+   std::vector<ContextLines::Line> shown;
+   for (const ContextLines::Line& line : context)
+      if (line.key != "ratio" && line.key != "test")
+         shown.push_back(line);
    MarkdownWriter::context(out, shown, noisy);
-   for (const Summary::Field& field : after)
-      if (field.value != "none")
-         out << "- **warning:** " << field.key << ": " << MarkdownWriter::text(field.value) << '\n';
+   for (const ContextLines::Line& line : found)
+      out << "- **warning:** " << line.key << ": "
+          << MarkdownWriter::text(ContextLines::shown(line.value)) << '\n';
 }
 
 void CompareMarkdownWriter::row(std::ostream& out, const Precision& precision,

@@ -6,7 +6,7 @@
 
 #include "programs/vecsum-report/compare/CompareFindings.h"
 #include "programs/vecsum-report/compare/Comparison.h"
-#include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
@@ -20,11 +20,12 @@ class CompareMarkdownWriter {
 public:
    // `findings`: too few runs and noisy cells; `context`: the lines of the
    // context, what the machine did and the warnings (warning_KEY) among
-   // them; `after`: what the comparison found beside the verdicts (the
-   // unsure rows, slow runs, drift), warnings where they are not "none".
+   // them; `found`: what the comparison found beside the verdicts (the
+   // unsure rows, slow runs, drift; CompareContext::found), as warnings.
    static void write(std::ostream& out, const Comparison& comparison,
-                     const CompareFindings& findings, const std::vector<Summary::Field>& context,
-                     double confidence, const std::vector<Summary::Field>& after = {});
+                     const CompareFindings& findings,
+                     const std::vector<ContextLines::Line>& context, double confidence,
+                     const std::vector<ContextLines::Line>& found = {});
 
 private:
    static void row(std::ostream& out, const Precision& precision, const std::string& name,

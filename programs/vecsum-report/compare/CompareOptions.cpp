@@ -10,6 +10,7 @@ int CompareOptions::parse(int argc, char** argv) {
    line.decimal("--threshold", 0, 100, threshold);
    line.decimal("--alpha", 0.0001, 0.5, alpha);
    line.decimal("--fail-slower", 0, 1000, failSlower);
+   bool json = false, markdown = false;
    line.flag("--json", json);
    line.flag("--markdown", markdown);
    line.flag("--allow-drift", allowDrift);
@@ -31,6 +32,7 @@ int CompareOptions::parse(int argc, char** argv) {
       return status;
    if (json && markdown)
       return line.wrong("choose one of --json and --markdown");
+   format = json ? OutputFormat::Json : markdown ? OutputFormat::Markdown : OutputFormat::Tsv;
    if (line.has("--across"))
       if (const auto wrong = RunKeys::parse(acrossText, across))
          return line.wrong("--across needs one or more of " + RunKeys::list() +
@@ -93,13 +95,6 @@ int CompareOptions::checkInputs(CommandLine& line) const {
    if (inputs[0] == "-" && inputs[1] == "-")
       return line.wrong("BASE and NEW cannot both be standard input (-)");
    return CommandLine::proceed;
-}
-
-bool CompareOptions::acrossKey(const std::string& key) const {
-   for (const std::string& k : across)
-      if (k == key)
-         return true;
-   return false;
 }
 
 } // namespace vecsum

@@ -12,6 +12,7 @@
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/summary/Options.h"
+#include "programs/vecsum-report/summary/OutputFormat.h"
 
 namespace vecsum {
 
@@ -85,11 +86,10 @@ public:
 
    double threshold = 2;
    double alpha = 0.05;
-   double failSlower = -1; // none
-   bool json = false;
+   double failSlower = -1;                  // none
+   OutputFormat format = OutputFormat::Tsv; // not GbenchJson
    bool force = false;
    double timeLimit = 0; // 0: the default
-   bool markdown = false;
    bool allowDrift = false;
    std::string svg;
    std::vector<std::string> across;
@@ -103,7 +103,9 @@ public:
    // message has been printed. `argv[0]` is the word "compare".
    int parse(int argc, char** argv);
 
-   bool acrossKey(const std::string& key) const;
+   bool acrossKey(const std::string& key) const {
+      return std::find(across.begin(), across.end(), key) != across.end();
+   }
 
 private:
    // With --run: the programs and no inputs, enough runs for a verdict, no

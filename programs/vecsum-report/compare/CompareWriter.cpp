@@ -1,16 +1,14 @@
 #include "programs/vecsum-report/compare/CompareWriter.h"
 
 #include "programs/common/Cell.h"
-#include "programs/common/Utf8.h"
+#include "programs/vecsum-report/output/TsvWriter.h"
 
 namespace vecsum {
 
 void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
-                        const std::vector<Summary::Field>& context,
-                        const std::vector<Summary::Field>& after) {
-   for (const Summary::Field& field : context)
-      out << "# " << field.key << ": "
-          << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value)) << '\n';
+                        const std::vector<ContextLines::Line>& context,
+                        const std::vector<ContextLines::Line>& after) {
+   TsvWriter::context(out, context);
    for (const char* column : columns)
       out << (column == columns[0] ? "" : "\t") << column;
    out << '\n';
@@ -21,16 +19,14 @@ void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
    }
    out << "all\tgeometric mean\tall";
    tsvFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
-   for (const Summary::Field& field : after)
-      out << "# " << field.key << ": "
-          << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value)) << '\n';
+   TsvWriter::context(out, after);
 }
 
 void CompareWriter::json(std::ostream& out, const Comparison& comparison,
-                         const std::vector<Summary::Field>& context,
-                         const std::vector<Summary::Field>& after) {
+                         const std::vector<ContextLines::Line>& context,
+                         const std::vector<ContextLines::Line>& after) {
    out << "{\n  \"context\": ";
-   std::vector<Summary::Field> all = context;
+   std::vector<ContextLines::Line> all = context;
    all.insert(all.end(), after.begin(), after.end());
    JsonWriter::context(out, all);
    out << ",\n  \"cells\": [";

@@ -7,6 +7,7 @@
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/output/JsonWriter.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -28,12 +29,12 @@ public:
 
    // `after`: the lines under the table (in JSON, more of the context).
    static void tsv(std::ostream& out, const Comparison& comparison,
-                   const std::vector<Summary::Field>& context,
-                   const std::vector<Summary::Field>& after = {});
+                   const std::vector<ContextLines::Line>& context,
+                   const std::vector<ContextLines::Line>& after = {});
 
    static void json(std::ostream& out, const Comparison& comparison,
-                    const std::vector<Summary::Field>& context,
-                    const std::vector<Summary::Field>& after = {});
+                    const std::vector<ContextLines::Line>& context,
+                    const std::vector<ContextLines::Line>& after = {});
 
 private:
    static std::string pMethod(const Comparison::Row& row);

@@ -179,6 +179,8 @@ public:
    }
    // Whether the runs were compared in pairs (see above).
    bool paired() const { return pairs; }
+   // Whether the runs were taken interleaved (compare --run).
+   bool interleaved() const { return settings.interleaved; }
    // Whether the gate tests its rows jointly, by flipping whole pairs: paired
    // runs of exact readings (printed figures keep a bound per row).
    bool jointGate() const { return pairs && digits == 0; }
@@ -279,38 +281,6 @@ public:
       return vecsum::Cell{sum, style, size}.keyed();
    }
 
-   // How many runs a side would decide the unsure rows: a line for under
-   // the table.
-   std::string decision() const {
-      std::size_t unsure = 0, most = 0, stuck = 0, coarse = 0;
-      forEachRow([&](const Row& r, const std::string&, const Row*) {
-         if (r.verdict != Unsure)
-            return;
-         ++unsure;
-         if (r.resolutionLimited)
-            ++coarse;
-         else if (r.runsToDecide == 0)
-            ++stuck;
-         else
-            most = std::max(most, r.runsToDecide);
-      });
-      if (unsure == 0)
-         return "none";
-      std::string text = std::to_string(unsure) + (unsure == 1 ? " row" : " rows");
-      if (most > 0)
-         text += "; about " + std::to_string(most) + " runs a side would decide " +
-                 (stuck + coarse == 0 ? std::string(unsure == 1 ? "it" : "them")
-                                      : std::to_string(unsure - stuck - coarse) + " of them");
-      if (stuck > 0)
-         text += "; " + std::to_string(stuck) + (stuck == 1 ? " lies" : " lie") +
-                 " at the threshold, where no count of runs decides";
-      if (coarse > 0)
-         text += "; " + std::to_string(coarse) + (coarse == 1 ? " is" : " are") +
-                 " held back by the readings' " + std::to_string(digits) +
-                 " digits, which no count of runs refines: " + exactAdvice;
-      return text;
-   }
-
    // How many rows' printed figures alone leave their ratio open by more
    // than `percent` (none of readings of full precision).
    int rowsOpenBy(double percent) const {
@@ -333,41 +303,6 @@ public:
              " rows held back by readings of " + std::to_string(digits) +
              " digits, too coarse for the threshold of " +
              Format::number(settings.thresholdPercent) + "%: " + exactAdvice;
-   }
-
-   // The slow runs in one line, "none" without any.
-   std::string slowRunsText() const {
-      if (slow.empty())
-         return "none";
-      std::string text;
-      for (const SlowRun& s : slow) {
-         text += (text.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
-                 " of " + (s.side == 0 ? "BASE" : "NEW") +
-                 (s.taken.empty() ? "" : " (taken " + s.taken + ")") +
-                 " is slower in all cells by " + Format::number(s.percent, 3) + "%";
-      }
-      if (without) {
-         int changed = 0;
-         forEachRow([&](const Row& r, const std::string&, const Row* other) {
-            changed += other && other->verdict != r.verdict;
-         });
-         const Row& mean = without->overall;
-         text += "; without: " + counts(*without) + ", geometric mean " + name(mean.verdict) +
-                 " (" + Format::number(mean.ratio, 4) + "), " + std::to_string(changed) +
-                 (changed == 1 ? " verdict" : " verdicts") + " changed";
-      }
-      return text;
-   }
-
-   // The drifts in one line with the advice against them, "none" without.
-   std::string driftText() const {
-      if (drift.empty())
-         return "none";
-      return driftsText() +
-             (settings.interleaved
-                  ? "; interleaved, the drift falls on both sides alike"
-                  : "; take the runs interleaved (compare --run) so that a drift falls on both "
-                    "sides alike");
    }
 
    // The drifts found, without advice.
@@ -405,13 +340,25 @@ private:
    using Bounds = Resolution::Bounds;
    using Column = std::vector<Bounds>;
 
+   using Logs = std::vector<std::vector<double>>;
+   using LogBounds = std::vector<std::vector<Bounds>>;
+   using Sides = const std::vector<Readings>* const[2];
+
+   // The runs' scores, side by side: each run's mean log over the cells of
+   // whole readings, its bounds, and its logs of those cells.
+   struct Scores {
+      std::vector<double> values[2];
+      Column bounds[2];
+      Logs wholeLogs[2];
+   };
+
    Comparison(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
               const Settings& settings, bool checkRuns)
        : settings(settings)
        , readings(base, fresh) {
-      const std::vector<Readings>* sides[2] = {&base, &fresh};
-      std::vector<std::vector<double>> logs[2];
-      std::vector<std::vector<Bounds>> bounds[2];
+      const Sides sides = {&base, &fresh};
+      Logs logs[2];
+      LogBounds bounds[2];
       for (int side = 0; side < 2; ++side) {
          logs[side] = logsOf(*sides[side]);
          bounds[side] = boundsOf(*sides[side], logs[side]);
@@ -421,8 +368,22 @@ private:
       }
       pairs = settings.interleaved && base.size() == fresh.size() && base.size() >= pairsNeeded() &&
               base.size() <= SignedRank::walshLimit;
+      const std::vector<std::size_t> whole = wholeCells(logs);
+      usedCells = static_cast<int>(whole.size());
+      compareCells(base, fresh, logs, bounds);
+      const Scores scores = scoresOver(whole, logs, bounds);
+      compareOverall(base.size(), fresh.size(), whole.empty(), scores);
+      if (jointGate())
+         jointTest(logs, scores.values);
+      if (!checkRuns || whole.empty())
+         return;
+      checkSides(sides, scores);
+      if (!slow.empty())
+         compareWithoutSlowRuns(sides);
+   }
 
-      // The cells whose readings are whole in every run of both sides.
+   // The cells whose readings are whole in every run of both sides.
+   static std::vector<std::size_t> wholeCells(const Logs (&logs)[2]) {
       std::vector<std::size_t> whole;
       for (std::size_t c = 0; c < static_cast<std::size_t>(cellCount); ++c) {
          bool fine = true;
@@ -432,26 +393,29 @@ private:
          if (fine)
             whole.push_back(c);
       }
-      usedCells = static_cast<int>(whole.size());
+      return whole;
+   }
 
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size) {
-               const std::size_t c = index(sum, style, size);
-               Row& row = rows[sum][style][size];
-               row = compare(column(logs[0], c), column(logs[1], c), column(bounds[0], c),
-                             column(bounds[1], c));
-               const Statistics baseCycles = perElement(base, sum, style, size);
-               const Statistics newCycles = perElement(fresh, sum, style, size);
-               row.baseMedian = static_cast<double>(baseCycles.median());
-               row.newMedian = static_cast<double>(newCycles.median());
-               row.baseNoise = static_cast<double>(baseCycles.deviationPercent());
-               row.newNoise = static_cast<double>(newCycles.deviationPercent());
-            }
+   // The row of every cell: its test, its medians and its noise.
+   void compareCells(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
+                     const Logs (&logs)[2], const LogBounds (&bounds)[2]) {
+      for (const auto& [sum, style, size] : vecsum::Cell::all()) {
+         const std::size_t c = index(sum, style, size);
+         Row& row = rows[sum][style][size];
+         row = compare(column(logs[0], c), column(logs[1], c), column(bounds[0], c),
+                       column(bounds[1], c));
+         const Statistics baseCycles = perElement(base, sum, style, size);
+         const Statistics newCycles = perElement(fresh, sum, style, size);
+         row.baseMedian = static_cast<double>(baseCycles.median());
+         row.newMedian = static_cast<double>(newCycles.median());
+         row.baseNoise = static_cast<double>(baseCycles.deviationPercent());
+         row.newNoise = static_cast<double>(newCycles.deviationPercent());
+      }
+   }
 
-      std::vector<double> scores[2];
-      Column scoreBounds[2];
-      std::vector<std::vector<double>> wholeLogs[2];
+   static Scores scoresOver(const std::vector<std::size_t>& whole, const Logs (&logs)[2],
+                            const LogBounds (&bounds)[2]) {
+      Scores scores;
       for (int side = 0; side < 2; ++side)
          for (std::size_t r = 0; r < logs[side].size(); ++r) {
             const double share = 1 / static_cast<double>(whole.size());
@@ -464,59 +428,65 @@ private:
                range.high += bounds[side][r][c].high * share;
                kept.push_back(logs[side][r][c]);
             }
-            scores[side].push_back(score);
-            scoreBounds[side].push_back(range);
-            wholeLogs[side].push_back(kept);
+            scores.values[side].push_back(score);
+            scores.bounds[side].push_back(range);
+            scores.wholeLogs[side].push_back(kept);
          }
-      if (whole.empty()) {
-         overall.baseRuns = base.size();
-         overall.newRuns = fresh.size();
+      return scores;
+   }
+
+   // The geometric mean's row, of the runs' scores; `none`: no cell has
+   // whole readings.
+   void compareOverall(std::size_t baseRuns, std::size_t newRuns, bool none, const Scores& scores) {
+      if (none) {
+         overall.baseRuns = baseRuns;
+         overall.newRuns = newRuns;
          overall.note = "no cell has readings of cycles above zero in every run";
-      } else {
-         overall = compare(scores[0], scores[1], scoreBounds[0], scoreBounds[1]);
-         overall.baseMedian = median(scores[0]);
-         overall.newMedian = median(scores[1]);
-         overall.baseNoise = spread(scores[0]);
-         overall.newNoise = spread(scores[1]);
-         if (usedCells < cellCount)
-            overall.note =
-                join("over the " + std::to_string(usedCells) + " of " + std::to_string(cellCount) +
-                         " cells whose readings are all above zero",
-                     overall.note);
-      }
-
-      if (jointGate())
-         jointTest(logs, scores);
-
-      if (!checkRuns || whole.empty())
          return;
+      }
+      const std::vector<double>(&values)[2] = scores.values;
+      overall = compare(values[0], values[1], scores.bounds[0], scores.bounds[1]);
+      overall.baseMedian = median(values[0]);
+      overall.newMedian = median(values[1]);
+      overall.baseNoise = spread(values[0]);
+      overall.newNoise = spread(values[1]);
+      if (usedCells < cellCount)
+         overall.note =
+             join("over the " + std::to_string(usedCells) + " of " + std::to_string(cellCount) +
+                      " cells whose readings are all above zero",
+                  overall.note);
+   }
+
+   // The runs slow in all cells, and the drift of each side.
+   void checkSides(const Sides& sides, const Scores& scores) {
       for (int side = 0; side < 2; ++side) {
-         for (const RunChecks::SlowRun& s : RunChecks::slowRuns(wholeLogs[side]))
+         for (const RunChecks::SlowRun& s : RunChecks::slowRuns(scores.wholeLogs[side]))
             slow.push_back({side, s.run, (*sides[side])[s.run].taken, s.percent});
          const std::vector<std::size_t> order = runOrder(*sides[side]);
          std::vector<double> ordered;
          for (const std::size_t r : order)
-            ordered.push_back(scores[side][r]);
+            ordered.push_back(scores.values[side][r]);
          // Each side at alpha / 2: a drift line in at most alpha of the
          // comparisons of runs that do not drift, over both sides.
          const RunChecks::Trend trend = RunChecks::trend(ordered);
          if (MannWhitney::atMost(trend.p, settings.alpha / 2))
             drift.push_back({side, ordered.size(), trend.tau, trend.p, byTime(*sides[side])});
       }
-      if (!slow.empty()) {
-         // Paired, a slow run takes its pair with it.
-         std::vector<Readings> kept[2];
-         for (int side = 0; side < 2; ++side)
-            for (std::size_t r = 0; r < sides[side]->size(); ++r) {
-               bool isSlow = false;
-               for (const SlowRun& s : slow)
-                  isSlow = isSlow || ((s.side == side || pairs) && s.run == r);
-               if (!isSlow)
-                  kept[side].push_back((*sides[side])[r]);
-            }
-         without =
-             std::make_shared<const Comparison>(Comparison(kept[0], kept[1], settings, false));
-      }
+   }
+
+   // The same comparison without the slow runs; paired, a slow run takes
+   // its pair with it.
+   void compareWithoutSlowRuns(const Sides& sides) {
+      std::vector<Readings> kept[2];
+      for (int side = 0; side < 2; ++side)
+         for (std::size_t r = 0; r < sides[side]->size(); ++r) {
+            bool isSlow = false;
+            for (const SlowRun& s : slow)
+               isSlow = isSlow || ((s.side == side || pairs) && s.run == r);
+            if (!isSlow)
+               kept[side].push_back((*sides[side])[r]);
+         }
+      without = std::make_shared<const Comparison>(Comparison(kept[0], kept[1], settings, false));
    }
 
    static std::size_t index(int sum, int style, int size) {
@@ -809,26 +779,35 @@ private:
       }
       row.judged = true;
       row.verdict = decide(row.low, row.high, row.p, settings.thresholdPercent, settings.alpha);
-      if (row.verdict == Unsure && row.resolutionPercent >= settings.thresholdPercent) {
+      if (row.verdict == Unsure)
+         explainUnsure(row, test.shift, halfWidth);
+      return row;
+   }
+
+   // Why a judged row is unsure: the readings' digits, or an interval wider
+   // than the threshold, with about how many runs a side would decide it.
+   void explainUnsure(Row& row, double shift, double halfWidth) const {
+      if (row.resolutionPercent >= settings.thresholdPercent) {
          row.resolutionLimited = true;
          row.note = "readings of " + std::to_string(digits) + " digits leave the ratio open by " +
                     Format::number(row.resolutionPercent, 2) +
                     "% alone, as much as the threshold or more; " + exactAdvice;
-      } else if (row.verdict == Unsure) {
-         // The interval must narrow to the distance between the estimate
-         // and the threshold: within it for `same`, beyond it otherwise.
-         const double distance = std::fabs(std::fabs(test.shift) - std::log1p(threshold));
-         const double scale = 1.0 / static_cast<double>(x.size()) + 1.0 / y.size();
-         if (distance > 1e-9 && halfWidth > 0) {
-            const double runs = 2 * halfWidth * halfWidth / (scale * distance * distance);
-            if (runs < 1e6)
-               row.runsToDecide = std::max(static_cast<std::size_t>(std::ceil(runs)),
-                                           std::max(x.size(), y.size()) + 1);
-         }
-         row.note = "interval wider than the threshold; smallest detectable change " +
-                    Format::number(row.detectablePercent, 2) + "%";
+         return;
       }
-      return row;
+      // The interval must narrow to the distance between the estimate and
+      // the threshold: within it for `same`, beyond it otherwise.
+      const double threshold = settings.thresholdPercent / 100;
+      const double distance = std::fabs(std::fabs(shift) - std::log1p(threshold));
+      const double scale =
+          1.0 / static_cast<double>(row.baseRuns) + 1.0 / static_cast<double>(row.newRuns);
+      if (distance > 1e-9 && halfWidth > 0) {
+         const double runs = 2 * halfWidth * halfWidth / (scale * distance * distance);
+         if (runs < 1e6)
+            row.runsToDecide = std::max(static_cast<std::size_t>(std::ceil(runs)),
+                                        std::max(row.baseRuns, row.newRuns) + 1);
+      }
+      row.note = "interval wider than the threshold; smallest detectable change " +
+                 Format::number(row.detectablePercent, 2) + "%";
    }
 
    Settings settings;

@@ -284,8 +284,7 @@ std::optional<ParseError> ReadingsReader::readOptional(const Lines& lines,
    return std::nullopt;
 }
 
-std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Readings>& runs) {
-   Readings origin;
+std::optional<ParseError> ReadingsReader::readOrigin(Lines& lines, Readings& origin) {
    for (const SavedReadings::Field& field : SavedReadings::fields) {
       const bool taken = field.value == &Readings::taken;
       const std::string what =
@@ -293,6 +292,9 @@ std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Re
       std::string& value = origin.*field.value;
       if (auto error = readField(lines, field.key, what, value))
          return error;
+      // The file's word for a value not known (SavedReadings::write).
+      if (!taken && value == "unknown")
+         value.clear();
       if (taken && !readTaken(value))
          return lines.error("a line " + Format::quoted(std::string(field.key) + "\t") + " and " +
                                 what,
@@ -315,7 +317,12 @@ std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Re
       if (auto error = lines.take(line, countDescription("repetitions")))
          return error;
    }
-   if (auto error = countValue(lines, line, "repetitions", origin.repetitions))
+   return countValue(lines, line, "repetitions", origin.repetitions);
+}
+
+std::optional<ParseError> ReadingsReader::readSaved(Lines& lines, std::vector<Readings>& runs) {
+   Readings origin;
+   if (auto error = readOrigin(lines, origin))
       return error;
    long count = 0;
    if (auto error = readCountField(lines, "runs", count))

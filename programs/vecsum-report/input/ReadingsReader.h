@@ -207,6 +207,9 @@ private:
    // The rest of a block of saved readings whose first line has been read.
    static std::optional<ParseError> readSaved(Lines& lines, std::vector<Readings>& runs);
 
+   // The origin lines of a saved block, from processor to repetitions.
+   static std::optional<ParseError> readOrigin(Lines& lines, Readings& origin);
+
    static std::optional<ParseError> readSavedCell(Lines& lines, Readings& run, std::size_t number,
                                                   int sum, int style, int size);
 };

@@ -16,8 +16,8 @@ bool RunKeys::isCondition(const std::string& key) {
    return false;
 }
 
-std::string RunKeys::value(const Readings& run, const std::string& key) {
-   return given(run, key).value_or("unknown");
+std::string RunKeys::Difference::quoted(const std::optional<std::string>& value) {
+   return Format::quoted(value.value_or("unknown"));
 }
 
 std::optional<std::string> RunKeys::given(const Readings& run, const std::string& key) {
@@ -29,9 +29,11 @@ std::optional<std::string> RunKeys::given(const Readings& run, const std::string
    return text;
 }
 
-std::string RunKeys::identity(const Readings& run, const std::string& key) {
-   const std::string text = told(run, key);
-   return text.empty() ? "unknown" : text;
+std::optional<std::string> RunKeys::identity(const Readings& run, const std::string& key) {
+   std::string text = told(run, key);
+   if (text.empty())
+      return std::nullopt;
+   return text;
 }
 
 std::string RunKeys::told(const Readings& run, const std::string& key) {
@@ -64,7 +66,7 @@ std::optional<RunKeys::Difference> RunKeys::within(const std::vector<Readings>& 
          continue;
       for (const Readings& run : runs)
          if (identity(run, key) != identity(runs.front(), key))
-            return Difference{key, value(runs.front(), key), value(run, key)};
+            return Difference{key, given(runs.front(), key), given(run, key)};
    }
    return std::nullopt;
 }
@@ -75,7 +77,8 @@ bool RunKeys::alike(const std::vector<Readings>& runs, const std::string& progra
    if (!difference)
       return true;
    std::cerr << program << "the runs differ in " << difference->key << ": "
-             << Format::quoted(difference->first) << " and " << Format::quoted(difference->second)
+             << Difference::quoted(difference->first) << " and "
+             << Difference::quoted(difference->second)
              << "; summarise them apart, or compare them with vecsum-report compare, or pool "
                 "them with --across "
              << difference->key << "\n";
@@ -90,7 +93,7 @@ std::vector<RunKeys::Difference> RunKeys::between(const std::vector<Readings>& f
    for (std::size_t i = 0; i < conditions; ++i) {
       const char* key = names[i];
       if (identity(first.front(), key) != identity(second.front(), key))
-         differences.push_back({key, value(first.front(), key), value(second.front(), key)});
+         differences.push_back({key, given(first.front(), key), given(second.front(), key)});
    }
    return differences;
 }
@@ -108,8 +111,8 @@ std::vector<std::string> RunKeys::unlike(const std::vector<Readings>& base,
    for (int side = 0; side < 2; ++side)
       if (const auto difference = within(*sides[side], pooledAcross))
          return {std::string("the runs of ") + labels[side] + " (" + names[side] + ") differ in " +
-                 difference->key + ": " + Format::quoted(difference->first) + " and " +
-                 Format::quoted(difference->second) +
+                 difference->key + ": " + Difference::quoted(difference->first) + " and " +
+                 Difference::quoted(difference->second) +
                  (isCondition(difference->key)
                       ? "; only runs alike in " + conditionList() + " are pooled"
                       : "; pool them with --across " + difference->key)};
@@ -117,8 +120,8 @@ std::vector<std::string> RunKeys::unlike(const std::vector<Readings>& base,
    for (const Difference& difference : between(base, fresh))
       if (!named(across, difference.key))
          messages.push_back("BASE and NEW differ in " + difference.key + ": BASE " +
-                            Format::quoted(difference.first) + ", NEW " +
-                            Format::quoted(difference.second) +
+                            Difference::quoted(difference.first) + ", NEW " +
+                            Difference::quoted(difference.second) +
                             "; compare across it with --across " + difference.key);
    return messages;
 }

@@ -30,29 +30,31 @@ public:
    // The first `conditions` names are the conditions, the rest the identity.
    static constexpr std::size_t conditions = 4;
 
-   // One key on which two runs differ, with the two values.
+   // One key on which two runs differ, with the two values (none where the
+   // readings do not say).
    struct Difference {
       std::string key;
-      std::string first;
-      std::string second;
+      std::optional<std::string> first;
+      std::optional<std::string> second;
+
+      // A value as the messages show it, in quotes; unknown where not told.
+      static std::string quoted(const std::optional<std::string>& value);
    };
 
    static bool known(const std::string& key);
 
    static bool isCondition(const std::string& key);
 
-   // The value of `key` of a run as shown; "unknown" where the readings do
-   // not say.
-   static std::string value(const Readings& run, const std::string& key);
-
-   // The same, none where the readings do not say.
+   // The value of `key` of a run as shown; none where the readings do not
+   // say. A binary known by its checksum alone is shown with its path
+   // unknown.
    static std::optional<std::string> given(const Readings& run, const std::string& key);
 
-   // The value of `key` that runs must share; "unknown" where the readings
-   // do not say. Also of "host" and "source", which are shown but never
-   // keep runs apart: the binary tells the build, and one build on two
-   // machines of one processor measures the same.
-   static std::string identity(const Readings& run, const std::string& key);
+   // The value of `key` that runs must share; none where the readings do
+   // not say. Also of "host" and "source", which are shown but never keep
+   // runs apart: the binary tells the build, and one build on two machines
+   // of one processor measures the same.
+   static std::optional<std::string> identity(const Readings& run, const std::string& key);
 
    // The first key, in the order of `names` and not named in `across`, on
    // which some run differs from the first run, with the first run's value

@@ -7,7 +7,7 @@ namespace vecsum {
 
 void JsonWriter::write(std::ostream& out, const Summary& summary) {
    out << "{\n  \"context\": ";
-   context(out, summary.context());
+   context(out, ContextLines::of(summary));
    out << ",\n  \"cells\": [";
    const char* separator = "\n";
    for (const auto& [sum, style, size] : Cell::all()) {
@@ -61,22 +61,14 @@ void JsonWriter::paired(std::ostream& out, const Summary& summary, const Summary
        << string(name + "_high") << ": " << number(summary, paired.high);
 }
 
-void JsonWriter::context(std::ostream& out, const std::vector<Summary::Field>& fields) {
+void JsonWriter::context(std::ostream& out, const std::vector<ContextLines::Line>& lines) {
    out << "{";
    const char* separator = "\n";
-   for (const Summary::Field& field : fields) {
-      out << separator << "    " << string(field.key) << ": ";
-      switch (field.kind) {
-      case Summary::Field::Text:
-         out << string(field.value);
-         break;
-      case Summary::Field::Number:
-         out << field.value;
-         break;
-      case Summary::Field::Missing:
-         out << "null";
-         break;
-      }
+   for (const ContextLines::Line& line : lines) {
+      out << separator << "    " << string(line.key) << ": "
+          << (!line.value   ? "null"
+              : line.number ? *line.value
+                            : string(*line.value));
       separator = ",\n";
    }
    out << "\n  }";

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
@@ -32,7 +34,8 @@ public:
                       int sum, int size);
 
    // The lines of the context as one object, its members indented by four.
-   static void context(std::ostream& out, const std::vector<Summary::Field>& fields);
+   // A value not known is null.
+   static void context(std::ostream& out, const std::vector<ContextLines::Line>& lines);
 
    // A figure of `summary` at the precision of its readings, or null.
    static std::string number(const Summary& summary, long double value);

@@ -48,7 +48,7 @@ void MarkdownWriter::summary(std::ostream& out, const Summary& summary) {
    // The context, then each warning once: those of the context (the
    // machine's, too few runs, noisy cells, with the noisy cells named), then
    // the cells whose CPU times are too short.
-   context(out, summary.context(), noisy);
+   context(out, ContextLines::of(summary), noisy);
    if (!coarse.empty())
       out << "- **warning:** " << count(coarse.size(), "cell") << " with CPU times "
           << text(summary.coarseReason())
@@ -89,19 +89,18 @@ std::string MarkdownWriter::ratio(const Summary& summary, const Summary::PairedR
    return result;
 }
 
-void MarkdownWriter::context(std::ostream& out, const std::vector<Summary::Field>& context,
+void MarkdownWriter::context(std::ostream& out, const std::vector<ContextLines::Line>& context,
                              const std::vector<std::string>& noisy) {
-   const auto warning = [](const Summary::Field& field) {
-      return field.key.rfind("warning_", 0) == 0;
+   const auto warning = [](const ContextLines::Line& line) {
+      return line.key.rfind("warning_", 0) == 0;
    };
-   for (const Summary::Field& field : context)
-      if (!warning(field))
-         out << "- " << field.key << ": "
-             << text(field.kind == Summary::Field::Missing ? "unknown" : field.value) << '\n';
-   for (const Summary::Field& field : context)
-      if (warning(field))
-         out << "- **warning:** " << text(field.value)
-             << (field.key == "warning_noisy" && !noisy.empty() ? ": " + list(noisy) : "") << '\n';
+   for (const ContextLines::Line& line : context)
+      if (!warning(line))
+         out << "- " << line.key << ": " << text(ContextLines::shown(line.value)) << '\n';
+   for (const ContextLines::Line& line : context)
+      if (warning(line))
+         out << "- **warning:** " << text(ContextLines::shown(line.value))
+             << (line.key == "warning_noisy" && !noisy.empty() ? ": " + list(noisy) : "") << '\n';
 }
 
 std::string MarkdownWriter::count(std::size_t n, const std::string& what) {

@@ -8,7 +8,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
-#include "programs/vecsum-report/runs/Context.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/statistics/SignedRank.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/summary/Summary.h"
@@ -39,7 +39,7 @@ public:
    // The context as a list, its warnings (warning_KEY, the machine's among
    // them) after the rest, each once, in bold; the cells `noisy` named with
    // warning_noisy.
-   static void context(std::ostream& out, const std::vector<Summary::Field>& context,
+   static void context(std::ostream& out, const std::vector<ContextLines::Line>& context,
                        const std::vector<std::string>& noisy);
 
    static std::string count(std::size_t n, const std::string& what);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "programs/vecsum-report/system/Destinations.h"
 #include "programs/vecsum-report/system/Exit.h"
 
 namespace vecsum {
@@ -13,6 +14,23 @@ bool Outputs::open(std::optional<OutputFile>& file, const std::string& path,
    if (file->good())
       return true;
    std::cerr << program << file->failure() << '\n';
+   return false;
+}
+
+bool Outputs::openBeside(std::optional<OutputFile>& chart, const std::string& svg,
+                         const std::vector<std::string>& inputs, const std::string& program) {
+   if (!svg.empty())
+      open(chart, svg, program);
+   Destinations destinations;
+   if (chart)
+      destinations.output("--svg", *chart);
+   destinations.standardOutput();
+   for (const std::string& input : inputs)
+      destinations.input(input);
+   const std::string collision = destinations.collision();
+   if (collision.empty())
+      return true;
+   std::cerr << program << collision << "; try --help\n";
    return false;
 }
 

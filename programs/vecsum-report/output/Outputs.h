@@ -3,8 +3,11 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "programs/vecsum-report/output/Writer.h"
 #include "programs/vecsum-report/system/OutputFile.h"
 
 namespace vecsum {
@@ -19,6 +22,13 @@ public:
    static bool open(std::optional<OutputFile>& file, const std::string& path,
                     const std::string& program);
 
+   // Before inputs are read: the chart's file `svg` opened into `chart`
+   // where named (a failure named, the text still to come), then whether an
+   // output would be written over one of `inputs` ("-" for standard input).
+   // False after naming the collision.
+   static bool openBeside(std::optional<OutputFile>& chart, const std::string& svg,
+                          const std::vector<std::string>& inputs, const std::string& program);
+
    // The chart drawn by `draw` into `chart` when there is one, then `text` to
    // standard output. 0, or 1 after a message for each destination that
    // failed; a failed chart (or one that could not be opened, named then)
@@ -26,6 +36,16 @@ public:
    static int write(std::optional<OutputFile>& chart,
                     const std::function<void(std::ostream&)>& draw, const std::string& text,
                     const std::string& program);
+
+   // The same of `report`: its text written by `text`, its chart by `chart`.
+   template <typename Report>
+   static int write(std::optional<OutputFile>& chartFile, const Writer<Report>& chart,
+                    const Writer<Report>& text, const Report& report, const std::string& program) {
+      std::ostringstream written;
+      text.write(written, report);
+      return write(
+          chartFile, [&](std::ostream& svg) { chart.write(svg, report); }, written.str(), program);
+   }
 };
 
 } // namespace vecsum

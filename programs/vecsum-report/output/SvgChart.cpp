@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/output/SvgChart.h"
 
 #include "programs/common/Cell.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 
 namespace vecsum {
 
@@ -9,16 +10,20 @@ void SvgChart::write(std::ostream& out, const Summary& summary) {
    begin(out, pageHeight);
    text(out, width / 2, 30, "middle", "font-size=\"18\" font-weight=\"bold\"",
         "What abstraction costs when adding vectors of doubles");
+   const SummaryContext& context = summary.context();
+   const auto shown = [](const std::vector<std::string>& values) {
+      return ContextLines::shown(ContextLines::joined(values));
+   };
    text(out, width / 2, 52, "middle", "fill=\"#444444\"",
-        summary.contextValue("processor") + " \xc2\xb7 " + summary.contextValue("compiler") + " " +
-            summary.contextValue("flags"));
+        shown(context.processor) + " \xc2\xb7 " + shown(context.compiler) + " " +
+            shown(context.flags));
    // The runs' --label first where they have one.
-   const std::string label = summary.contextValue("label");
+   const std::string label = context.label.empty() ? "" : shown(context.label) + " \xc2\xb7 ";
    text(out, width / 2, 70, "middle", "fill=\"#444444\"",
-        (label == "unknown" ? "" : label + " \xc2\xb7 ") + summary.contextValue("runs") +
-            " runs of " + summary.contextValue("repetitions") +
+        label + std::to_string(context.runs) + " runs of " +
+            ContextLines::shown(ContextLines::repetitions("", context.repetitions).value) +
             " repetitions per measurement \xc2\xb7 time-stamp counter " + rate(summary) +
-            " \xc2\xb7 taken " + summary.contextValue("taken"));
+            " \xc2\xb7 taken " + shown(context.taken));
    costLegend(out, summary);
    for (int panel = 0; panel < 2; ++panel)
       costPanel(out, summary, panel);
@@ -31,8 +36,8 @@ void SvgChart::write(std::ostream& out, const Summary& summary) {
 }
 
 std::string SvgChart::rate(const Summary& summary) {
-   const std::string ghz = summary.contextValue("tsc_ghz");
-   return ghz == "unknown" ? "rate unknown" : ghz + " GHz";
+   const std::optional<long double>& ghz = summary.context().tscGhz;
+   return ghz ? summary.number(*ghz, Summary::tscDigits) + " GHz" : "rate unknown";
 }
 
 double SvgChart::costX(int panel, int size, int sum) {
@@ -95,48 +100,55 @@ void SvgChart::costPanel(std::ostream& out, const Summary& summary, int panel) {
    line(out, "unity", left, yOf(y, 1), right, yOf(y, 1), "stroke=\"#333333\" stroke-width=\"1.5\"");
    sizeAxis(out, panel, y.bottom);
    verticalTitle(out, panel, "CPU cycles over those of pure c (logarithmic scale)", y);
-   const std::string colour = colours[ratio.numerator];
-   for (int sum = 0; sum < Layout::sumCount; ++sum) {
-      const std::string sumName = std::to_string(Layout::vectors[sum]) + " vectors";
-      std::ostringstream path, points;
-      bool drawing = false;
-      for (int size = 0; size < Layout::sizeCount; ++size) {
-         const Summary::PairedRatio& r = summary.perRun(ratio, sum, size);
-         const double x = costX(panel, size, sum);
-         const std::string data = "data-sum=\"" + sumName + "\" data-size=\"" +
-                                  std::to_string(Layout::size(size)) + "\"";
-         if (std::isfinite(r.low) && std::isfinite(r.high) && r.low > 0) {
-            line(points, "cost-interval", x, yOf(y, static_cast<double>(r.low)), x,
-                 yOf(y, static_cast<double>(r.high)),
-                 data + " stroke=\"" + colour + "\" stroke-width=\"2\"");
-            for (const long double end : {r.low, r.high})
-               line(points, x - 4, yOf(y, static_cast<double>(end)), x + 4,
-                    yOf(y, static_cast<double>(end)),
-                    "stroke=\"" + colour + "\" stroke-width=\"1.5\"");
-         }
-         if (!(std::isfinite(r.estimate) && r.estimate > 0)) {
-            drawing = false;
-            continue;
-         }
-         const double at = yOf(y, static_cast<double>(r.estimate));
-         path << (drawing ? " L" : (path.tellp() > 0 ? " M" : "M")) << x << ',' << at;
-         drawing = true;
-         points << "<circle class=\"cost\" " << data << " cx=\"" << x << "\" cy=\"" << at
-                << "\" r=\"4\" fill=\"" << (sum == 0 ? colour : std::string("#ffffff"))
-                << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\"><title>" << escaped(name)
-                << ", " << sumName << ", size " << Layout::size(size) << ": "
-                << summary.number(r.estimate, 3);
-         if (std::isfinite(r.low) && std::isfinite(r.high))
-            points << " [" << summary.number(r.low, 3) << ", " << summary.number(r.high, 3) << "]";
-         points << "</title></circle>\n";
-      }
-      if (path.tellp() > 0)
-         out << "<path class=\"cost-line\" data-sum=\"" << sumName << "\" d=\"" << path.str()
-             << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\""
-             << (sum == 0 ? "" : " stroke-dasharray=\"5 3\"") << "/>\n";
-      out << points.str();
-   }
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      costLine(out, summary, panel, sum, y);
    out << "</g>\n";
+}
+
+void SvgChart::costLine(std::ostream& out, const Summary& summary, int panel, int sum,
+                        const Scale& y) {
+   const Summary::Ratio& ratio = Summary::costs[panel];
+   const std::string name = std::string(Layout::styleName(ratio.numerator)) + " / " +
+                            Layout::styleName(ratio.denominator);
+   const std::string colour = colours[ratio.numerator];
+   const std::string sumName = std::to_string(Layout::vectors[sum]) + " vectors";
+   std::ostringstream path, points;
+   bool drawing = false;
+   for (int size = 0; size < Layout::sizeCount; ++size) {
+      const Summary::PairedRatio& r = summary.perRun(ratio, sum, size);
+      const double x = costX(panel, size, sum);
+      const std::string data =
+          "data-sum=\"" + sumName + "\" data-size=\"" + std::to_string(Layout::size(size)) + "\"";
+      if (std::isfinite(r.low) && std::isfinite(r.high) && r.low > 0) {
+         line(points, "cost-interval", x, yOf(y, static_cast<double>(r.low)), x,
+              yOf(y, static_cast<double>(r.high)),
+              data + " stroke=\"" + colour + "\" stroke-width=\"2\"");
+         for (const long double end : {r.low, r.high})
+            line(points, x - 4, yOf(y, static_cast<double>(end)), x + 4,
+                 yOf(y, static_cast<double>(end)),
+                 "stroke=\"" + colour + "\" stroke-width=\"1.5\"");
+      }
+      if (!(std::isfinite(r.estimate) && r.estimate > 0)) {
+         drawing = false;
+         continue;
+      }
+      const double at = yOf(y, static_cast<double>(r.estimate));
+      path << (drawing ? " L" : (path.tellp() > 0 ? " M" : "M")) << x << ',' << at;
+      drawing = true;
+      points << "<circle class=\"cost\" " << data << " cx=\"" << x << "\" cy=\"" << at
+             << "\" r=\"4\" fill=\"" << (sum == 0 ? colour : std::string("#ffffff"))
+             << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\"><title>" << escaped(name)
+             << ", " << sumName << ", size " << Layout::size(size) << ": "
+             << summary.number(r.estimate, 3);
+      if (std::isfinite(r.low) && std::isfinite(r.high))
+         points << " [" << summary.number(r.low, 3) << ", " << summary.number(r.high, 3) << "]";
+      points << "</title></circle>\n";
+   }
+   if (path.tellp() > 0)
+      out << "<path class=\"cost-line\" data-sum=\"" << sumName << "\" d=\"" << path.str()
+          << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\""
+          << (sum == 0 ? "" : " stroke-dasharray=\"5 3\"") << "/>\n";
+   out << points.str();
 }
 
 SvgChart::Scale SvgChart::verticalScale(const Summary& summary) {

@@ -54,6 +54,10 @@ private:
 
    static void costPanel(std::ostream& out, const Summary& summary, int panel);
 
+   // The line of one sum in the cost panel `panel`: its points and intervals.
+   static void costLine(std::ostream& out, const Summary& summary, int panel, int sum,
+                        const Scale& y);
+
    // A logarithmic scale from `low` to `high`, with its tick values.
    static Scale verticalScale(const Summary& summary);
 

@@ -6,9 +6,7 @@
 namespace vecsum {
 
 void TsvWriter::write(std::ostream& out, const Summary& summary) {
-   for (const Summary::Field& field : summary.context())
-      out << "# " << field.key << ": "
-          << (field.kind == Summary::Field::Missing ? "unknown" : Utf8::shown(field.value)) << '\n';
+   context(out, ContextLines::of(summary));
    out << "vectors\tstyle\tsize\truns";
    for (const Summary::Measure& measure : Summary::measures)
       for (const Summary::Statistic& statistic : Summary::statistics)
@@ -44,6 +42,11 @@ void TsvWriter::write(std::ostream& out, const Summary& summary) {
          }
       out << '\t' << (cell.coarse ? "yes" : "no") << '\n';
    }
+}
+
+void TsvWriter::context(std::ostream& out, const std::vector<ContextLines::Line>& lines) {
+   for (const ContextLines::Line& line : lines)
+      out << "# " << line.key << ": " << Utf8::shown(ContextLines::shown(line.value)) << '\n';
 }
 
 void TsvWriter::paired(std::ostream& out, const Summary& summary,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/summary/Summary.h"
 
 namespace vecsum {
@@ -17,6 +19,9 @@ namespace vecsum {
 class TsvWriter {
 public:
    static void write(std::ostream& out, const Summary& summary);
+
+   // The lines of a context as comment lines "# key: value".
+   static void context(std::ostream& out, const std::vector<ContextLines::Line>& lines);
 
 private:
    static void paired(std::ostream& out, const Summary& summary,

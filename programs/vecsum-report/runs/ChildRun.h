@@ -55,18 +55,8 @@ public:
       Descendants::adopt();
       spared = Descendants::children();
       int data[2], exec[2];
-      if (pipe2(data, O_CLOEXEC) != 0) {
-         failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
-         unstarted = true;
+      if (!openPipes(data, exec))
          return;
-      }
-      if (pipe2(exec, O_CLOEXEC) != 0) {
-         failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
-         unstarted = true;
-         close(data[0]);
-         close(data[1]);
-         return;
-      }
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));
       for (const std::string& argument : arguments)
@@ -87,35 +77,11 @@ public:
       Interruption::guard(child);
       close(data[1]);
       close(exec[1]);
-      // Nothing comes through this pipe unless exec fails: then its errno.
-      int reason = 0;
-      ssize_t got;
-      while ((got = read(exec[0], &reason, sizeof reason)) < 0 && errno == EINTR) {
-      }
-      close(exec[0]);
-      if (got == static_cast<ssize_t>(sizeof reason)) {
-         failure = std::string("cannot be started: ") + std::strerror(reason);
-         unstarted = true;
-         close(data[0]);
-         endGroup(false);
-         Descendants::end(spared, grace);
-         Interruption::guard(0);
+      if (execFailed(exec[0], data[0]))
          return;
-      }
       collect(data[0], limit, began);
       close(data[0]);
-      // Whatever is left once the group has been ended: processes that
-      // escaped it (setsid), which no signal to the group reaches.
-      Descendants::end(spared, grace);
-      Interruption::guard(0);
-      took = began.seconds();
-      if (!failure.empty())
-         return;
-      if (WIFSIGNALED(status))
-         failure = std::string("was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                   strsignal(WTERMSIG(status)) + ")";
-      else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-         failure = "exited with status " + std::to_string(WEXITSTATUS(status));
+      finish(began);
    }
 
    // Empty when the program ran and exited with status 0; otherwise what went
@@ -146,6 +112,61 @@ public:
    double duration() const { return took; }
 
 private:
+   // The pipe of the child's output (`data`) and the one that tells of a
+   // failed exec (`exec`); false, the failure noted, when there are none.
+   bool openPipes(int (&data)[2], int (&exec)[2]) {
+      if (pipe2(data, O_CLOEXEC) != 0) {
+         failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
+         unstarted = true;
+         return false;
+      }
+      if (pipe2(exec, O_CLOEXEC) != 0) {
+         failure = std::string("cannot be started: no pipe: ") + std::strerror(errno);
+         unstarted = true;
+         close(data[0]);
+         close(data[1]);
+         return false;
+      }
+      return true;
+   }
+
+   // Whether the exec of the child failed, read from `exec` (nothing comes
+   // through it unless exec fails: then its errno); if so the failure noted,
+   // the child's group ended and `data` closed.
+   bool execFailed(int exec, int data) {
+      int reason = 0;
+      ssize_t got;
+      while ((got = read(exec, &reason, sizeof reason)) < 0 && errno == EINTR) {
+      }
+      close(exec);
+      if (got != static_cast<ssize_t>(sizeof reason))
+         return false;
+      failure = std::string("cannot be started: ") + std::strerror(reason);
+      unstarted = true;
+      close(data);
+      endGroup(false);
+      Descendants::end(spared, grace);
+      Interruption::guard(0);
+      return true;
+   }
+
+   // Once the child's output is read: whatever is left of its descendants
+   // ended, the time it took, and how it exited.
+   void finish(const Stopwatch& began) {
+      // Whatever is left once the group has been ended: processes that
+      // escaped it (setsid), which no signal to the group reaches.
+      Descendants::end(spared, grace);
+      Interruption::guard(0);
+      took = began.seconds();
+      if (!failure.empty())
+         return;
+      if (WIFSIGNALED(status))
+         failure = std::string("was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                   strsignal(WTERMSIG(status)) + ")";
+      else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+         failure = "exited with status " + std::to_string(WEXITSTATUS(status));
+   }
+
    [[noreturn]] static void start(const std::string& program, std::vector<char*>& argv, int channel,
                                   int exec, Channel to) {
       setpgid(0, 0);

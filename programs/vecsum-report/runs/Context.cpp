@@ -173,7 +173,7 @@ Context::Note Context::governor(const std::string& root) {
    }
    std::sort(governors.begin(), governors.end());
    if (governors.empty())
-      return {"governor", "unknown",
+      return {"governor", std::nullopt,
               "the frequency governor is unknown (no cpufreq in /sys): the clock may change "
               "during the runs"};
    std::string joined;
@@ -190,16 +190,11 @@ Context::Note Context::governor(const std::string& root) {
 Context::Note Context::boost(const std::string& root) {
    const std::string boost = firstLine(root + "/sys/devices/system/cpu/cpufreq/boost");
    const std::string noTurbo = firstLine(root + "/sys/devices/system/cpu/intel_pstate/no_turbo");
-   std::string value = "unknown";
    if (boost == "1" || (boost.empty() && noTurbo == "0"))
-      value = "on";
-   else if (boost == "0" || (boost.empty() && noTurbo == "1"))
-      value = "off";
-   if (value == "on")
-      return {"boost", value, "frequency boost is on: the clock depends on temperature and load"};
-   if (value == "unknown")
-      return {"boost", value, "whether frequency boost is on is unknown"};
-   return {"boost", value, ""};
+      return {"boost", "on", "frequency boost is on: the clock depends on temperature and load"};
+   if (boost == "0" || (boost.empty() && noTurbo == "1"))
+      return {"boost", "off", ""};
+   return {"boost", std::nullopt, "whether frequency boost is on is unknown"};
 }
 
 Context::Note Context::load(const std::string& root) {
@@ -208,7 +203,7 @@ Context::Note Context::load(const std::string& root) {
    const double average = std::strtod(line.c_str(), &end);
    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
    if (end == line.c_str())
-      return {"load", "unknown", "the load of other processes is unknown"};
+      return {"load", std::nullopt, "the load of other processes is unknown"};
    const std::string value = Format::number(average, 3) + " (1-minute average) on " +
                              std::to_string(processors) + " processors";
    if (average >= 1)
@@ -222,7 +217,7 @@ Context::Note Context::pinning() {
    cpu_set_t set;
    CPU_ZERO(&set);
    if (sched_getaffinity(0, sizeof set, &set) != 0)
-      return {"pinned", "unknown", "whether the process is pinned to one processor is unknown"};
+      return {"pinned", std::nullopt, "whether the process is pinned to one processor is unknown"};
    const int allowed = CPU_COUNT(&set);
    if (allowed == 1) {
       for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)

@@ -79,10 +79,11 @@ public:
    static bool isChild();
 
    // One thing that makes readings steady or unsteady: a key of the context,
-   // its value, and what is wrong with it (empty when nothing is).
+   // its value (none where the machine does not tell it), and what is wrong
+   // with it (empty when nothing is).
    struct Note {
       std::string key;
-      std::string value;
+      std::optional<std::string> value;
       std::string warning;
    };
 

@@ -126,6 +126,26 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
    const std::string which = "the " + std::string(side.name) + " program " + side.program +
                              " (its run " + std::to_string(side.runs.size() + 1) + " of " +
                              std::to_string(runs) + ")";
+   std::string output;
+   if (std::string stop = runChild(side, turn, which, output); !stop.empty())
+      return stop;
+   std::vector<Readings> read;
+   if (std::string stop = readRun(side, which, output, reader, read); !stop.empty())
+      return stop;
+   if (std::string stop = keep(side, read); !stop.empty())
+      return stop;
+   const std::string names[2] = {sides[0].program, sides[1].program};
+   const std::vector<std::string> refusals =
+       RunKeys::unlike(sides[0].runs, sides[1].runs, names, across);
+   if (!refusals.empty()) {
+      unlike = true;
+      return stopWith(2, refusals.front() + "; " + kept());
+   }
+   return "";
+}
+
+std::string Interleaver::runChild(const Side& side, std::size_t turn, const std::string& which,
+                                  std::string& output) {
    if (Interruption::requested())
       return stopWith(Interruption::exitStatus(), "interrupted by " + signalName() + " before " +
                                                       which + " started; " + kept());
@@ -144,8 +164,14 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
                    "were ended: %s\n",
                    which.c_str(), child.leftNames().c_str());
    durations.push_back(child.duration());
-   std::istringstream in(child.output());
-   std::vector<Readings> read;
+   output = child.output();
+   return "";
+}
+
+std::string Interleaver::readRun(const Side& side, const std::string& which,
+                                 const std::string& output, const ReadingsReader& reader,
+                                 std::vector<Readings>& read) {
+   std::istringstream in(output);
    if (const auto error = reader.read(in, "its readings", read))
       return stopWith(1, which + " wrote readings that cannot be read: " + error->message() + "; " +
                              kept());
@@ -159,6 +185,10 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
    // host and binary were saved is told them here.
    read.front().label = side.label;
    Context::fillIn(read, side.program);
+   return "";
+}
+
+std::string Interleaver::keep(Side& side, const std::vector<Readings>& read) {
    if (side.file)
       if (const std::string refusal = SaveFile::unlike(side.existing, read.front(), side.save);
           !refusal.empty()) {
@@ -166,26 +196,19 @@ std::string Interleaver::takeTurn(Side& side, std::size_t turn, const ReadingsRe
          return stopWith(2, refusal + "; " + kept() + ", and this run not saved");
       }
    side.runs.push_back(read.front());
-   if (side.file) {
-      std::ostringstream block;
-      SavedReadings::write(block, read);
-      std::string notice;
-      if (!SaveFile::write(side.file, side.save, block.str(), read.front(), notice, beside)) {
-         side.runs.pop_back();
-         writeFailed = true;
-         return stopWith(1, side.file->failure() + "; " + kept());
-      }
-      if (!notice.empty()) {
-         std::fprintf(stderr, "vecsum-report compare: %s\n", notice.c_str());
-         side.save = side.file->path();
-      }
+   if (!side.file)
+      return "";
+   std::ostringstream block;
+   SavedReadings::write(block, read);
+   std::string notice;
+   if (!SaveFile::write(side.file, side.save, block.str(), read.front(), notice, beside)) {
+      side.runs.pop_back();
+      writeFailed = true;
+      return stopWith(1, side.file->failure() + "; " + kept());
    }
-   const std::string names[2] = {sides[0].program, sides[1].program};
-   const std::vector<std::string> refusals =
-       RunKeys::unlike(sides[0].runs, sides[1].runs, names, across);
-   if (!refusals.empty()) {
-      unlike = true;
-      return stopWith(2, refusals.front() + "; " + kept());
+   if (!notice.empty()) {
+      std::fprintf(stderr, "vecsum-report compare: %s\n", notice.c_str());
+      side.save = side.file->path();
    }
    return "";
 }

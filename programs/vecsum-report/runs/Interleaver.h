@@ -127,6 +127,15 @@ private:
    // checked and saved. Empty, or the failure.
    std::string takeTurn(Side& side, std::size_t turn, const ReadingsReader& reader);
 
+   // The steps of a turn, each the message that stops the runs or empty:
+   // the child run, its output into `output`; its one run read and checked;
+   // the run kept, and saved where asked.
+   std::string runChild(const Side& side, std::size_t turn, const std::string& which,
+                        std::string& output);
+   std::string readRun(const Side& side, const std::string& which, const std::string& output,
+                       const ReadingsReader& reader, std::vector<Readings>& read);
+   std::string keep(Side& side, const std::vector<Readings>& read);
+
    // "kept: 2 base runs in base.txt, 1 new run (not saved)".
    std::string kept() const;
 

@@ -76,8 +76,8 @@ std::string SaveFile::unlike(const std::vector<Readings>& existing, const Readin
    if (!difference)
       return "";
    return "cannot save to " + path + ": its runs differ from these in " + difference->key + " (" +
-          Format::quoted(difference->first) + " there, " + Format::quoted(difference->second) +
-          " here); --force replaces them";
+          RunKeys::Difference::quoted(difference->first) + " there, " +
+          RunKeys::Difference::quoted(difference->second) + " here); --force replaces them";
 }
 
 } // namespace vecsum

@@ -23,6 +23,7 @@ int Options::parse(int argc, char** argv) {
    line.count("--repetitions", 1, 1000000000000LL, repetitions);
    line.text("--save", "a file name", save);
    line.text("--svg", "a file name", svg);
+   bool json = false, markdown = false, gbenchJson = false;
    line.flag("--json", json);
    line.flag("--force", force);
    line.flag("--markdown", markdown);
@@ -55,6 +56,10 @@ int Options::parse(int argc, char** argv) {
       return line.wrong("--run reads no FILE, found " + Format::excerpt(files.front()));
    if (json + markdown + gbenchJson > 1)
       return line.wrong("choose one of --json, --markdown and --gbench-json");
+   format = json         ? OutputFormat::Json
+            : markdown   ? OutputFormat::Markdown
+            : gbenchJson ? OutputFormat::GbenchJson
+                         : OutputFormat::Tsv;
    if (!save.empty() && save == svg)
       return line.wrong("--save and --svg name one file, " + Format::excerpt(save));
    return CommandLine::proceed;

@@ -7,6 +7,7 @@
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/RunKeys.h"
+#include "programs/vecsum-report/summary/OutputFormat.h"
 
 namespace vecsum {
 
@@ -82,10 +83,8 @@ public:
    long repetitions = Layout::defaultRepetitions;
    std::string save;
    std::string svg;
-   bool json = false;
+   OutputFormat format = OutputFormat::Tsv;
    bool force = false;
-   bool markdown = false;
-   bool gbenchJson = false;
    std::vector<std::string> files;
    std::string label;
    std::vector<std::string> across;

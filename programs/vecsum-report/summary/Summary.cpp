@@ -36,24 +36,8 @@ Summary::Summary(const std::vector<Readings>& runs, const std::string& date,
              "run time into user and system time by scheduler ticks, so that a short stretch can "
              "read 0 or a share far off";
    checkRuns(runs);
-   for (const Context::Note& note : notes)
-      fields.push_back({note.key, note.value, Field::Text});
+   about.notes = notes;
    findWarnings();
-   for (const Context::Note& note : notes)
-      if (!note.warning.empty())
-         fields.push_back({"warning_" + note.key, note.warning, Field::Text});
-   if (!fewRuns.empty())
-      fields.push_back({"warning_runs", fewRuns, Field::Text});
-   if (!noisyCells.empty())
-      fields.push_back({"warning_noisy", noisyCells, Field::Text});
-}
-
-std::vector<std::string> Summary::warnings() const {
-   std::vector<std::string> texts;
-   for (const std::string* text : {&fewRuns, &noisyCells})
-      if (!text->empty())
-         texts.push_back(*text);
-   return texts;
 }
 
 bool Summary::listed(const Ratio& ratio) {
@@ -78,13 +62,6 @@ const Summary::PairedRatio& Summary::perRun(const Ratio& ratio, int sum, int siz
 
 std::string Summary::number(long double value, int most) const {
    return precision.number(value, most);
-}
-
-std::string Summary::contextValue(const std::string& key) const {
-   for (const Field& field : fields)
-      if (field.key == key)
-         return field.kind == Field::Missing ? "unknown" : field.value;
-   return "unknown";
 }
 
 const Summary::Paired& Summary::find(const Ratio& ratio) const {
@@ -156,33 +133,24 @@ void Summary::findWarnings() {
       if (cells[cell.sum][cell.style][cell.size].coarse)
          found.coarse.push_back(cell);
    }
-   if (found.runsNeeded > 0)
-      fewRuns = std::to_string(runs) + (runs == 1 ? " run" : " runs") +
-                ": the style ratios have an interval from " + std::to_string(needed) + " runs on";
-   if (const std::size_t noisy = found.noisy.size(); noisy > 0)
-      noisyCells = std::to_string(noisy) + " of " +
-                   std::to_string(Layout::sumCount * Layout::styleCount * Layout::sizeCount) +
-                   " cells are noisy: their cycles per element stray by more than " +
-                   Format::number(noisyPercent) + "% from the median (noise_pct)";
 }
 
 void Summary::makeContext(const std::vector<Readings>& runs, const std::string& date) {
-   addDistinct("processor", runs, [](const Readings& run) { return run.processor; });
-   addDistinct("compiler", runs, [](const Readings& run) { return run.compiler; });
-   addDistinct("flags", runs, [](const Readings& run) { return run.flags; });
-   addDistinct("label", runs, [](const Readings& run) { return run.label; });
-   addDistinct("host", runs, [](const Readings& run) { return run.host; });
-   addDistinct("binary", runs,
-               [](const Readings& run) { return RunKeys::given(run, "binary").value_or(""); });
-   addDistinct("source", runs, [](const Readings& run) { return run.source; });
-   fields.push_back({"runs", std::to_string(runs.size()), Field::Number});
-   // One repetition count is a number; several are a list.
-   const auto repetitions = [](const Readings& run) { return std::to_string(run.repetitions); };
-   addDistinct("repetitions", runs, repetitions);
-   if (distinct(runs, repetitions).size() == 1)
-      fields.back().kind = Field::Number;
-   addDistinct("taken", runs, [](const Readings& run) { return run.taken; });
-   fields.push_back({"date", date, Field::Text});
+   about.processor = distinct(runs, [](const Readings& run) { return run.processor; });
+   about.compiler = distinct(runs, [](const Readings& run) { return run.compiler; });
+   about.flags = distinct(runs, [](const Readings& run) { return run.flags; });
+   about.label = distinct(runs, [](const Readings& run) { return run.label; });
+   about.host = distinct(runs, [](const Readings& run) { return run.host; });
+   about.binary = distinct(
+       runs, [](const Readings& run) { return RunKeys::given(run, "binary").value_or(""); });
+   about.source = distinct(runs, [](const Readings& run) { return run.source; });
+   about.runs = runs.size();
+   for (const Readings& run : runs)
+      if (std::find(about.repetitions.begin(), about.repetitions.end(), run.repetitions) ==
+          about.repetitions.end())
+         about.repetitions.push_back(run.repetitions);
+   about.taken = distinct(runs, [](const Readings& run) { return run.taken; });
+   about.date = date;
 
    // The rate of the time-stamp counter: the cycles over the CPU time of
    // the readings whose CPU time is fine enough. A CPU time of 0 or 1 tick
@@ -198,14 +166,10 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
          cycles += c;
          seconds += s;
       }
-   if (seconds > 0) {
-      const std::string shown = number(cycles / seconds / 1e9L, 4);
-      fields.push_back({"tsc_ghz", shown, Field::Number});
-      // The rate as shown, so that what is made of it agrees with the text.
-      impliedGhz = std::stold(shown);
-   } else {
-      fields.push_back({"tsc_ghz", "", Field::Missing});
-   }
+   // The rate to the digits it is shown with, so that what is made of it
+   // agrees with the text.
+   if (seconds > 0)
+      about.tscGhz = std::stold(number(cycles / seconds / 1e9L, tscDigits));
    releaseBuild = !runs.empty() && std::all_of(runs.begin(), runs.end(), [](const Readings& run) {
       std::istringstream words(run.flags);
       std::string word;
@@ -217,9 +181,7 @@ void Summary::makeContext(const std::vector<Readings>& runs, const std::string& 
 }
 
 void Summary::checkRuns(const std::vector<Readings>& runs) {
-   fields.push_back(
-       {"ratio_runs_needed", std::to_string(SignedRank::needed(1 - confidence)), Field::Number});
-   std::string zero;
+   about.ratioRunsNeeded = SignedRank::needed(1 - confidence);
    std::vector<std::vector<double>> logs(runs.size());
    for (const auto& [sum, style, size] : vecsum::Cell::all()) {
       bool whole = true;
@@ -239,19 +201,13 @@ void Summary::checkRuns(const std::vector<Readings>& runs) {
          cellsWithout += !(runs[r].results.cycles[sum][style][size] > 0 &&
                            std::isfinite(runs[r].results.cycles[sum][style][size]));
       if (cellsWithout > 0)
-         zero += (zero.empty() ? "" : "; ") + std::string("run ") + std::to_string(r + 1) + " in " +
-                 std::to_string(cellsWithout) + (cellsWithout == 1 ? " cell" : " cells");
+         about.zeroReadings.push_back({r, cellsWithout});
    }
-   fields.push_back({"zero_readings", zero.empty() ? "none" : zero, Field::Text});
-   std::string slow;
    for (const RunChecks::SlowRun& s : RunChecks::slowRuns(logs))
-      slow += (slow.empty() ? "" : "; ") + std::string("run ") + std::to_string(s.run + 1) +
-              (runs[s.run].taken.empty() ? "" : " (taken " + runs[s.run].taken + ")") +
-              " is slower in all cells by " + Format::number(s.percent, 3) + "%";
-   if (!slow.empty())
-      slow += "; its medians and extremes count it, the per-run style ratios pair the styles "
-              "within each run and cancel it";
-   fields.push_back({"slow_runs", slow.empty() ? "none" : slow, Field::Text});
+      about.slowRuns.push_back({s.run, s.percent,
+                                runs[s.run].taken.empty()
+                                    ? std::nullopt
+                                    : std::optional<std::string>(runs[s.run].taken)});
 }
 
 } // namespace vecsum

@@ -18,6 +18,7 @@
 #include "programs/vecsum-report/statistics/SignedRank.h"
 #include "programs/vecsum-report/summary/Findings.h"
 #include "programs/vecsum-report/summary/Precision.h"
+#include "programs/vecsum-report/summary/SummaryContext.h"
 
 namespace vecsum {
 
@@ -98,23 +99,10 @@ public:
       std::string note;
    };
 
-   // One line of the context: text, a number, or a number that the readings
-   // do not give.
-   struct Field {
-      enum Kind { Text, Number, Missing };
-      std::string key;
-      std::string value;
-      Kind kind;
-   };
-
    // `date`: when this summary is made (UTC, ISO 8601); `notes`: what the
    // machine did while the runs were taken, where that is known.
    Summary(const std::vector<Readings>& runs, const std::string& date,
            const std::vector<Context::Note>& notes = {});
-
-   // What the runs themselves warn of: too few of them for the intervals,
-   // noisy cells. The machine's warnings are the notes' (Context::warn).
-   std::vector<std::string> warnings() const;
 
    // What the summary found beside its figures.
    const Findings& findings() const { return found; }
@@ -149,16 +137,16 @@ public:
    // A figure of the summary at the precision of its input (at most `most`).
    std::string number(long double value, int most = fullDigits) const;
 
-   // processor, compiler, flags, label, host, binary, source, runs,
-   // repetitions, taken, date, tsc_ghz, the notes, the warnings.
-   const std::vector<Field>& context() const { return fields; }
+   // Where and how the runs were taken, and what their checks found.
+   const SummaryContext& context() const { return about; }
 
-   std::string contextValue(const std::string& key) const;
+   // The significant digits (at most) of the counter's rate.
+   static constexpr int tscDigits = 4;
 
    // The rate of the time-stamp counter that the readings' CPU times imply,
    // in GHz, as the context gives it (tsc_ghz); none where no reading of CPU
    // time is fine enough.
-   const std::optional<long double>& tscGhz() const { return impliedGhz; }
+   const std::optional<long double>& tscGhz() const { return about.tscGhz; }
 
    // Whether the library of every run was built without its checks: each
    // run's flags hold -DNDEBUG.
@@ -182,54 +170,36 @@ private:
 
    static PairedRatio pairedRatio(const std::vector<double>& logs, const std::string& note);
 
-   // The different values of one origin field, in order of first appearance.
+   // The different texts that the runs give, in order of first appearance;
+   // empty texts (not told) left out.
    template <typename Value>
    static std::vector<std::string> distinct(const std::vector<Readings>& runs, Value value) {
       std::vector<std::string> values;
       for (const Readings& run : runs) {
          const std::string v = value(run);
-         if (v.empty())
-            continue;
-         bool seen = false;
-         for (const std::string& known : values)
-            seen = seen || known == v;
-         if (!seen)
+         if (!v.empty() && std::find(values.begin(), values.end(), v) == values.end())
             values.push_back(v);
       }
       return values;
-   }
-
-   template <typename Value>
-   void addDistinct(const std::string& key, const std::vector<Readings>& runs, Value value) {
-      const std::vector<std::string> values = distinct(runs, value);
-      if (values.empty()) {
-         fields.push_back({key, "", Field::Missing});
-         return;
-      }
-      std::string joined;
-      for (const std::string& v : values)
-         joined += (joined.empty() ? "" : "; ") + v;
-      fields.push_back({key, joined, Field::Text});
    }
 
    void findWarnings();
 
    void makeContext(const std::vector<Readings>& runs, const std::string& date);
 
-   // What may make the figures wrong, as lines of the context: how many
-   // runs the ratios' intervals need, readings of no cycles, and runs slow
-   // in all cells at once (found as in vecsum-report compare).
+   // What may make the figures wrong: how many runs the ratios' intervals
+   // need, readings of no cycles, and runs slow in all cells at once (found
+   // as in vecsum-report compare).
    void checkRuns(const std::vector<Readings>& runs);
 
    std::size_t runs;
    Cell cells[Layout::sumCount][Layout::styleCount][Layout::sizeCount];
    std::vector<Paired> paired;
    Precision precision;
-   std::vector<Field> fields;
-   std::optional<long double> impliedGhz;
+   SummaryContext about;
    bool releaseBuild = false;
    Findings found;
-   std::string fewRuns, noisyCells, whyCoarse;
+   std::string whyCoarse;
 };
 
 } // namespace vecsum

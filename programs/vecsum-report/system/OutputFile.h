@@ -34,48 +34,7 @@ namespace vecsum {
 class OutputFile {
 public:
    // `path` opened for writing; see failure() when it could not be.
-   explicit OutputFile(std::string path)
-       : name(std::move(path)) {
-      // Not blocking in open(): a FIFO without a reader fails with ENXIO.
-      const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-      descriptor = ::open(name.c_str(), flags);
-      if (descriptor < 0 && errno == ENOENT && dangling())
-         return;
-      if (descriptor < 0 && errno == ENOENT && makeUnnamed())
-         return;
-      if (descriptor < 0 && errno == ENOENT) {
-         descriptor = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-         created = descriptor >= 0;
-      }
-      if (descriptor < 0) {
-         error = errno;
-         if (error == ENXIO)
-            problem = "cannot write " + name + ": it is a FIFO that no program reads";
-         return;
-      }
-      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-      struct stat status {};
-      if (fstat(descriptor, &status) != 0) {
-         error = errno;
-         return;
-      }
-      device = status.st_dev;
-      inode = status.st_ino;
-      replace = isRegular = S_ISREG(status.st_mode);
-      if (!isRegular)
-         return;
-      // A regular file is also read (contents()): the very file opened,
-      // opened again for reading and writing.
-      const int both =
-          ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_RDWR | O_CLOEXEC);
-      if (both < 0) {
-         error = errno;
-         return;
-      }
-      ::close(descriptor);
-      descriptor = both;
-      lock();
-   }
+   explicit OutputFile(std::string path);
 
    // Standard output as it was given: written to, never truncated or closed.
    static OutputFile standardOutput() { return OutputFile(STDOUT_FILENO, "standard output"); }
@@ -85,16 +44,7 @@ public:
    // output, say, is not a pipe meant for something else). Standard output
    // and error are opened for reading only, so that writing them fails as
    // writing a closed descriptor does.
-   static void reserveStandardDescriptors() {
-      for (int fd = 0; fd <= 2; ++fd)
-         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            const int opened = ::open("/dev/null", O_RDONLY);
-            if (opened >= 0 && opened != fd) {
-               dup2(opened, fd);
-               ::close(opened);
-            }
-         }
-   }
+   static void reserveStandardDescriptors();
 
    OutputFile(OutputFile&& other) noexcept
        : name(std::move(other.name))
@@ -126,9 +76,7 @@ public:
    bool good() const { return error == 0; }
 
    // What failed, for a message: "cannot write NAME: REASON".
-   std::string failure() const {
-      return !problem.empty() ? problem : "cannot write " + name + ": " + std::strerror(error);
-   }
+   std::string failure() const;
 
    const std::string& path() const { return name; }
 
@@ -137,9 +85,7 @@ public:
 
    // The status of the file that is open, for its device and inode; false
    // when nothing is open or the file has no name yet.
-   bool identity(struct stat& status) const {
-      return descriptor >= 0 && !unnamed && fstat(descriptor, &status) == 0;
-   }
+   bool identity(struct stat& status) const;
 
    // Whether the first write failed because another program made a file
    // of the same name meanwhile (one that does not claim names).
@@ -147,116 +93,27 @@ public:
 
    // Whether both are open on one file (the same device and inode), under
    // whatever names.
-   bool sameFile(const OutputFile& other) const {
-      if (descriptor < 0 || other.descriptor < 0)
-         return false;
-      if (unnamed || other.unnamed)
-         return unnamed && other.unnamed && device == other.device && inode == other.inode &&
-                base == other.base;
-      return device == other.device && inode == other.inode;
-   }
+   bool sameFile(const OutputFile& other) const;
 
    // What a regular file holds now; empty for other files.
-   std::string contents() const {
-      std::string text;
-      if (!isRegular || descriptor < 0)
-         return text;
-      char buffer[65536];
-      off_t at = 0;
-      for (;;) {
-         const ssize_t n = pread(descriptor, buffer, sizeof buffer, at);
-         if (n < 0 && errno == EINTR)
-            continue;
-         if (n <= 0)
-            return text;
-         text.append(buffer, static_cast<std::size_t>(n));
-         at += n;
-      }
-   }
+   std::string contents() const;
 
    // Writes go after what the file holds instead of replacing it.
-   void keepContents() {
-      replace = false;
-      if (isRegular && descriptor >= 0) {
-         const off_t end = lseek(descriptor, 0, SEEK_END);
-         length = end < 0 ? 0 : end;
-      }
-   }
+   void keepContents();
 
    // Writes all of `text`; false when that fails (or failed before). A
    // regular file is then cut back to what it held before.
-   bool write(const std::string& text) {
-      if (error != 0)
-         return false;
-      if (replace && !written) {
-         if (ftruncate(descriptor, 0) != 0)
-            return fail();
-         emptied = true;
-         length = 0;
-      }
-      written = true;
-      std::size_t done = 0;
-      while (done < text.size()) {
-         const ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
-         if (n < 0 && errno == EINTR)
-            continue;
-         if (n <= 0) {
-            const int reason = n < 0 ? errno : EIO;
-            if (isRegular && ftruncate(descriptor, length) == 0)
-               lseek(descriptor, length, SEEK_SET);
-            return fail(reason);
-         }
-         done += static_cast<std::size_t>(n);
-      }
-      length += static_cast<off_t>(text.size());
-      wholeWrites = true;
-      if (unnamed) {
-         // The file gets its name with its first whole text.
-         const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) {
-               problem = "cannot write " + name + ": another program made it meanwhile";
-               taken = true;
-            }
-            return fail();
-         }
-         unnamed = false;
-      }
-      return true;
-   }
+   bool write(const std::string& text);
 
    // After the first write found the name taken (nameTaken()): gives the
    // file, which holds that write whole, the name `other` instead, if no
    // file has it. True when it has it now; then the file is written on as
    // if opened under that name.
-   bool nameAs(const std::string& other) {
-      if (!taken || !unnamed || descriptor < 0)
-         return false;
-      const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, other.c_str(), AT_SYMLINK_FOLLOW) != 0)
-         return false;
-      name = other;
-      unnamed = false;
-      taken = false;
-      error = 0;
-      problem.clear();
-      return true;
-   }
+   bool nameAs(const std::string& other);
 
    // Closes the file; false when that or anything before failed. A file
    // created (or emptied) here that holds nothing written is removed.
-   bool close() {
-      if (descriptor >= 0 && owned) {
-         const bool remove = locked && (created || emptied) && !wholeWrites && !unnamed;
-         if (remove)
-            unlink(name.c_str());
-         if (::close(descriptor) != 0 && error == 0)
-            error = errno;
-      }
-      claim.release();
-      descriptor = -1;
-      return error == 0;
-   }
+   bool close();
 
 private:
    OutputFile(int descriptor, std::string name)
@@ -268,99 +125,17 @@ private:
    // directory, named only when its first text is written whole: no program
    // ending, however it ends, leaves an empty file behind. False where the
    // file system cannot (descriptor < 0, errno ENOENT: made the usual way).
-   bool makeUnnamed() {
-      const std::string::size_type slash = name.rfind('/');
-      const std::string directory = slash == std::string::npos ? "."
-                                    : slash == 0               ? "/"
-                                                               : name.substr(0, slash);
-      base = slash == std::string::npos ? name : name.substr(slash + 1);
-      // The name is claimed before any work is done for it: a second
-      // program that is to make the same file is refused now, not when it
-      // has results to write.
-      struct stat folder {};
-      if (::stat(directory.c_str(), &folder) == 0) {
-         claim = NameClaim(folder, base);
-         if (!claim.held()) {
-            error = EBUSY;
-            problem =
-                "cannot write " + name + ": another program is writing it" + claim.holderText();
-            return true;
-         }
-      }
-      const int made = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-      if (made < 0) {
-         // A missing directory is the destination's failure; a file system
-         // without O_TMPFILE makes the file the usual way.
-         if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS) {
-            error = errno;
-            return true;
-         }
-         errno = ENOENT;
-         return false;
-      }
-      descriptor = made;
-      struct stat status {};
-      if (fstat(descriptor, &status) != 0 || stat(directory.c_str(), &folder) != 0) {
-         error = errno;
-         return true;
-      }
-      // Told apart from other unnamed files by the directory and the name.
-      device = folder.st_dev;
-      inode = folder.st_ino;
-      replace = false;
-      isRegular = true;
-      unnamed = true;
-      // Locked already, so that it is locked the moment it has a name.
-      lock();
-      return true;
-   }
+   bool makeUnnamed();
 
    // A symbolic link to nothing: writing through it would make a file
    // elsewhere, only at the end; refused now. False when `name` is none.
-   bool dangling() {
-      struct stat link {};
-      if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-         return false;
-      char target[4096];
-      const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
-      error = ENOENT;
-      problem = "cannot write " + name + ": it is a symbolic link to " +
-                (length > 0 ? std::string(target, static_cast<std::size_t>(length))
-                            : std::string("a missing file")) +
-                ", which does not exist";
-      return true;
-   }
+   bool dangling();
 
-   bool fail(int reason = errno) {
-      error = reason;
-      return false;
-   }
+   bool fail(int reason = errno);
 
    // The whole file locked for writing, or the failure that names who has
    // it.
-   void lock() {
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      if (fcntl(descriptor, F_SETLK, &whole) == 0) {
-         locked = true;
-         return;
-      }
-      error = errno;
-      if (error != EAGAIN && error != EACCES)
-         return;
-      problem = "cannot write " + name + ": another program is writing it";
-      struct flock holder {};
-      holder.l_type = F_WRLCK;
-      holder.l_whence = SEEK_SET;
-      if (fcntl(descriptor, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK &&
-          holder.l_pid > 0) {
-         std::string command;
-         std::getline(std::ifstream("/proc/" + std::to_string(holder.l_pid) + "/comm"), command);
-         problem += " (process " + std::to_string(holder.l_pid) +
-                    (command.empty() ? "" : ", " + command) + ")";
-      }
-   }
+   void lock();
 
    std::string name;
    int descriptor = -1;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "programs/vecsum-bench/Report.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
+#include "programs/vecsum-report/output/ContextLines.h"
+#include "programs/vecsum-report/summary/Summary.h"
 
 // Readings and texts that tests start from.
 class Samples {
@@ -113,6 +116,22 @@ public:
          if (line.rfind("# " + key + ": ", 0) == 0)
             return line.substr(key.size() + 4);
       return "(none)";
+   }
+
+   // The line `key` of the context of `summary`, as every writer takes it;
+   // none where there is none.
+   static std::optional<vecsum::ContextLines::Line> line(const vecsum::Summary& summary,
+                                                         const std::string& key) {
+      for (const vecsum::ContextLines::Line& line : vecsum::ContextLines::of(summary))
+         if (line.key == key)
+            return line;
+      return std::nullopt;
+   }
+
+   // Its value as the table shows it; "(none)" where there is no such line.
+   static std::string contextValue(const vecsum::Summary& summary, const std::string& key) {
+      const std::optional<vecsum::ContextLines::Line> found = line(summary, key);
+      return found ? vecsum::ContextLines::shown(found->value) : "(none)";
    }
 
    // Standard error without the warnings of runs taken (lines

@@ -15,8 +15,10 @@
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/runs/Context.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
@@ -221,13 +223,13 @@ TEST(VecsumCompareGate, SameOnlyWhereTheIntervalLiesWithinTheThreshold) {
          EXPECT_GT(row.runsToDecide, 5u);
       }
    }
-   EXPECT_NE(noisy.decision().find(" runs a side would decide"), std::string::npos)
-       << noisy.decision();
+   EXPECT_NE(CompareContext::unsure(noisy).find(" runs a side would decide"), std::string::npos)
+       << CompareContext::unsure(noisy);
    // 0.2% noise and 8 runs: shown the same.
    const Comparison quiet(draws.runs(8, 0.002), draws.runs(8, 0.002), {});
    EXPECT_EQ(count(quiet, Comparison::Same), 36);
    EXPECT_EQ(quiet.geometricMean().verdict, Comparison::Same);
-   EXPECT_EQ(quiet.decision(), "none");
+   EXPECT_EQ(CompareContext::unsure(quiet), "none");
 }
 
 TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
@@ -246,7 +248,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    ASSERT_NE(comparison.withoutSlowRuns(), nullptr);
    EXPECT_EQ(count(*comparison.withoutSlowRuns(), Comparison::Slower), 36);
    EXPECT_EQ(comparison.withoutSlowRuns()->geometricMean().verdict, Comparison::Slower);
-   const std::string text = comparison.slowRunsText();
+   const std::string text = CompareContext::slowRuns(comparison);
    EXPECT_EQ(text.rfind("run 3 of BASE (taken 2024-01-02T03:09:00Z) is slower in all cells by ", 0),
              0u)
        << text;
@@ -267,7 +269,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
       Draws plain(seed);
       const Comparison none(plain.runs(5, 0.05), plain.runs(10, 0.05), {});
-      EXPECT_TRUE(none.slowRuns().empty()) << seed << ": " << none.slowRunsText();
+      EXPECT_TRUE(none.slowRuns().empty()) << seed << ": " << CompareContext::slowRuns(none);
       EXPECT_EQ(none.withoutSlowRuns(), nullptr);
    }
 }
@@ -284,7 +286,7 @@ TEST(VecsumCompareGate, ADriftOverTheRunOrderIsWarnedAbout) {
    EXPECT_EQ(comparison.drifts()[0].side, 1);
    EXPECT_GT(comparison.drifts()[0].tau, 0.6);
    EXPECT_FALSE(comparison.drifts()[0].byTime);
-   const std::string text = comparison.driftText();
+   const std::string text = CompareContext::drift(comparison);
    EXPECT_EQ(text.rfind("the 10 NEW runs grow slower over their order (Kendall tau ", 0), 0u)
        << text;
    EXPECT_NE(text.find("; take the runs interleaved (compare --run) so that a drift falls on "
@@ -299,11 +301,12 @@ TEST(VecsumCompareGate, ADriftOverTheRunOrderIsWarnedAbout) {
    ASSERT_EQ(timed.drifts().size(), 1u);
    EXPECT_TRUE(timed.drifts()[0].byTime);
    EXPECT_LT(timed.drifts()[0].tau, -0.6);
-   EXPECT_NE(timed.driftText().find("grow faster over their start times"), std::string::npos);
-   EXPECT_NE(timed.driftText().find("interleaved, the drift falls on both sides alike"),
+   EXPECT_NE(CompareContext::drift(timed).find("grow faster over their start times"),
+             std::string::npos);
+   EXPECT_NE(CompareContext::drift(timed).find("interleaved, the drift falls on both sides alike"),
              std::string::npos);
    // Without a drift, nothing to say.
-   EXPECT_EQ(Comparison(base, draws.runs(10, 0.01), {}).driftText(), "none");
+   EXPECT_EQ(CompareContext::drift(Comparison(base, draws.runs(10, 0.01), {})), "none");
 }
 
 TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
@@ -1145,7 +1148,10 @@ TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {
       for (int i = 0; i < 4; ++i)
          EXPECT_EQ(notes[i].key, keys[i]);
       for (int i = 0; i < 3; ++i) {
-         EXPECT_EQ(notes[i].value.rfind(c.values[i], 0), 0u) << c.name << ": " << notes[i].value;
+         // Not known: no value, shown as unknown.
+         const std::string shown = ContextLines::shown(notes[i].value);
+         EXPECT_EQ(shown.rfind(c.values[i], 0), 0u) << c.name << ": " << shown;
+         EXPECT_EQ(notes[i].value.has_value(), c.values[i] != "unknown") << c.name << ": " << shown;
          EXPECT_EQ(!notes[i].warning.empty(), c.warnings[i]) << c.name << ": " << keys[i];
       }
    }
@@ -1159,8 +1165,8 @@ TEST(VecsumCompareContext, TheSummaryOfRunsTakenHereNamesWhatMakesThemUnsteady) 
    for (const char* key : {"# governor: ", "# boost: ", "# load: ", "# pinned: "})
       EXPECT_NE(run.out.find(key), std::string::npos) << key;
    const Summary fromFiles({Samples::perElement(10, 1, 1)}, "");
-   for (const Summary::Field& field : fromFiles.context())
-      EXPECT_NE(field.key, "governor");
+   EXPECT_FALSE(Samples::line(fromFiles, "governor"));
+   EXPECT_TRUE(fromFiles.context().notes.empty());
 }
 
 TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
@@ -1196,9 +1202,16 @@ TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
    runs[3].taken = "2024-01-02T03:30:00Z";
    runs[1].results.cycles[1][PureC][2] = 0;
    const Summary summary(runs, "");
-   EXPECT_EQ(summary.contextValue("ratio_runs_needed"), "6");
-   EXPECT_EQ(summary.contextValue("zero_readings"), "run 2 in 1 cell");
-   const std::string slow = summary.contextValue("slow_runs");
+   EXPECT_EQ(summary.context().ratioRunsNeeded, 6u);
+   ASSERT_EQ(summary.context().zeroReadings.size(), 1u);
+   EXPECT_EQ(summary.context().zeroReadings[0].run, 1u);
+   EXPECT_EQ(summary.context().zeroReadings[0].cells, 1);
+   ASSERT_EQ(summary.context().slowRuns.size(), 1u);
+   EXPECT_EQ(summary.context().slowRuns[0].run, 3u);
+   EXPECT_EQ(summary.context().slowRuns[0].taken, "2024-01-02T03:30:00Z");
+   EXPECT_EQ(Samples::contextValue(summary, "ratio_runs_needed"), "6");
+   EXPECT_EQ(Samples::contextValue(summary, "zero_readings"), "run 2 in 1 cell");
+   const std::string slow = Samples::contextValue(summary, "slow_runs");
    EXPECT_EQ(slow.rfind("run 4 (taken 2024-01-02T03:30:00Z) is slower in all cells by ", 0), 0u)
        << slow;
    const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
@@ -1215,7 +1228,7 @@ TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
    runs.resize(5);
    const Summary five(runs, "");
    EXPECT_EQ(five.perRun(dynamicOverPureC, 0, 0).note, "an interval needs at least 6 runs");
-   EXPECT_EQ(Summary(draws.runs(7, 0.01), "").contextValue("slow_runs"), "none");
+   EXPECT_EQ(Samples::contextValue(Summary(draws.runs(7, 0.01), ""), "slow_runs"), "none");
 }
 
 TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/statistics/BoundedShift.h"
@@ -378,9 +379,9 @@ TEST(VecsumResolution, EqualFiguresAreSameOnlyWhereTheirDigitsResolveTheThreshol
                              "saved readings (--save), which are exact")
              << c.name;
          EXPECT_EQ(row.runsToDecide, 0u);
-         EXPECT_NE(comparison.decision().find("held back by the readings' 2 digits"),
+         EXPECT_NE(CompareContext::unsure(comparison).find("held back by the readings' 2 digits"),
                    std::string::npos)
-             << comparison.decision();
+             << CompareContext::unsure(comparison);
       }
    }
    // Of full precision nothing is open.

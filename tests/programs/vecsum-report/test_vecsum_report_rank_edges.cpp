@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
@@ -130,7 +131,7 @@ TEST(VecsumRankEdges, TheDriftTestsEachSideAtHalfAlpha) {
       for (const int step : c.steps)
          fresh.push_back(Samples::perElement(1000, 1 + 0.01L * step, 1));
       const Comparison comparison(base, fresh, {2, 0.05, false});
-      ASSERT_EQ(comparison.drifts().size(), c.drift ? 1u : 0u) << comparison.driftText();
+      ASSERT_EQ(comparison.drifts().size(), c.drift ? 1u : 0u) << CompareContext::drift(comparison);
       if (c.drift) {
          EXPECT_EQ(comparison.drifts()[0].side, 1);
          EXPECT_NEAR(comparison.drifts()[0].p, 54.0 / 5040, 1e-12);

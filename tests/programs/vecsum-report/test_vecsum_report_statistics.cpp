@@ -8,6 +8,7 @@
 
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/summary/Summary.h"
 #include "tests/programs/vecsum-report/Samples.h"
 
@@ -101,34 +102,47 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    const Summary summary(runs, "2024-05-06T07:08:09Z");
 
    std::vector<std::string> keys;
-   for (const Summary::Field& field : summary.context())
-      keys.push_back(field.key);
+   for (const ContextLines::Line& line : ContextLines::of(summary))
+      keys.push_back(line.key);
    EXPECT_EQ(keys, (std::vector<std::string>{"processor", "compiler", "flags", "label", "host",
                                              "binary", "source", "runs", "repetitions", "taken",
                                              "date", "tsc_ghz", "ratio_runs_needed",
                                              "zero_readings", "slow_runs", "warning_runs"}));
-   EXPECT_EQ(summary.contextValue("processor"), "Test processor; Other processor");
-   EXPECT_EQ(summary.contextValue("compiler"), "Test compiler 1.0");
-   EXPECT_EQ(summary.contextValue("runs"), "3");
-   EXPECT_EQ(summary.contextValue("repetitions"), "100; 1000000");
-   EXPECT_EQ(summary.contextValue("taken"), "2024-01-02T03:04:05Z");
-   EXPECT_EQ(summary.contextValue("date"), "2024-05-06T07:08:09Z");
+   // The model holds the values as they are, each different one once.
+   const SummaryContext& context = summary.context();
+   EXPECT_EQ(context.processor, (std::vector<std::string>{"Test processor", "Other processor"}));
+   EXPECT_EQ(context.compiler, std::vector<std::string>{"Test compiler 1.0"});
+   EXPECT_EQ(context.runs, 3u);
+   EXPECT_EQ(context.repetitions, (std::vector<long>{100, 1000000}));
+   EXPECT_EQ(context.taken, std::vector<std::string>{"2024-01-02T03:04:05Z"});
+   ASSERT_TRUE(context.tscGhz);
+   EXPECT_EQ(*context.tscGhz, 2);
+   // The lines join them.
+   EXPECT_EQ(Samples::contextValue(summary, "processor"), "Test processor; Other processor");
+   EXPECT_EQ(Samples::contextValue(summary, "compiler"), "Test compiler 1.0");
+   EXPECT_EQ(Samples::contextValue(summary, "runs"), "3");
+   EXPECT_EQ(Samples::contextValue(summary, "repetitions"), "100; 1000000");
+   EXPECT_EQ(Samples::contextValue(summary, "taken"), "2024-01-02T03:04:05Z");
+   EXPECT_EQ(Samples::contextValue(summary, "date"), "2024-05-06T07:08:09Z");
    // 2 cycles in every nanosecond of CPU time.
-   EXPECT_EQ(summary.contextValue("tsc_ghz"), "2");
-   const auto kind = [](const Summary& summary, const std::string& key) {
-      for (const Summary::Field& field : summary.context())
-         if (field.key == key)
-            return field.kind;
-      ADD_FAILURE() << "no " << key;
-      return Summary::Field::Missing;
+   EXPECT_EQ(Samples::contextValue(summary, "tsc_ghz"), "2");
+   const auto line = [](const Summary& summary, const std::string& key) {
+      const std::optional<ContextLines::Line> found = Samples::line(summary, key);
+      if (!found)
+         ADD_FAILURE() << "no " << key;
+      return found.value_or(ContextLines::Line{});
    };
-   EXPECT_EQ(kind(summary, "repetitions"), Summary::Field::Text);
-   // Not known of any run: unknown.
+   EXPECT_FALSE(line(summary, "repetitions").number);
+   EXPECT_TRUE(line(summary, "runs").number);
+   // Not known of any run: no value, and none in the model.
    for (const char* key : {"label", "host", "binary", "source"})
-      EXPECT_EQ(kind(summary, key), Summary::Field::Missing) << key;
+      EXPECT_FALSE(line(summary, key).value) << key;
+   EXPECT_TRUE(context.label.empty() && context.host.empty() && context.binary.empty() &&
+               context.source.empty());
 
    runs.pop_back();
-   EXPECT_EQ(kind(Summary(runs, ""), "repetitions"), Summary::Field::Number);
+   EXPECT_TRUE(line(Summary(runs, ""), "repetitions").number);
+   EXPECT_EQ(Summary(runs, "").context().repetitions, std::vector<long>{100});
 
    // Known of some: the values of those that tell, the binary by its path,
    // size and checksum.
@@ -139,18 +153,20 @@ TEST(VecsumReportStatistics, ContextJoinsTheDifferentOriginsAndGivesTheCounterRa
    runs[1].checksum = "fnv1a64:0123456789abcdef";
    runs[0].host = runs[1].host = "bench-3";
    const Summary named(runs, "");
-   EXPECT_EQ(named.contextValue("label"), "before; after");
-   EXPECT_EQ(named.contextValue("host"), "bench-3");
-   EXPECT_EQ(named.contextValue("binary"),
+   EXPECT_EQ(Samples::contextValue(named, "label"), "before; after");
+   EXPECT_EQ(Samples::contextValue(named, "host"), "bench-3");
+   EXPECT_EQ(Samples::contextValue(named, "binary"),
              "/build/vecsum-report (1234 bytes, fnv1a64:0123456789abcdef)");
-   EXPECT_EQ(named.contextValue("source"), "unknown");
+   EXPECT_EQ(Samples::contextValue(named, "source"), "unknown");
 
    // Runs without CPU time give no rate; runs of unknown date no date.
    Readings silent;
    const Summary unknown({silent}, "2024-05-06T07:08:09Z");
-   EXPECT_EQ(kind(unknown, "tsc_ghz"), Summary::Field::Missing);
-   EXPECT_EQ(unknown.contextValue("tsc_ghz"), "unknown");
-   EXPECT_EQ(unknown.contextValue("taken"), "unknown");
+   EXPECT_FALSE(unknown.context().tscGhz);
+   EXPECT_FALSE(line(unknown, "tsc_ghz").value);
+   EXPECT_TRUE(line(unknown, "tsc_ghz").number);
+   EXPECT_EQ(Samples::contextValue(unknown, "tsc_ghz"), "unknown");
+   EXPECT_EQ(Samples::contextValue(unknown, "taken"), "unknown");
 }
 
 TEST(VecsumReportStatistics, TheCounterRateComesOnlyFromCpuTimesFineEnoughToCount) {
@@ -194,15 +210,11 @@ TEST(VecsumReportStatistics, TheCounterRateComesOnlyFromCpuTimesFineEnoughToCoun
          run.results.cpuTime[change.sum][change.style][change.size] = change.seconds;
       }
       const Summary summary({run}, "");
-      bool found = false;
-      for (const Summary::Field& field : summary.context())
-         if (field.key == "tsc_ghz") {
-            found = true;
-            EXPECT_EQ(field.kind, c.rate ? Summary::Field::Number : Summary::Field::Missing)
-                << c.name << ": " << field.value;
-         }
-      EXPECT_TRUE(found) << c.name;
-      EXPECT_EQ(summary.contextValue("tsc_ghz"), c.rate ? c.rate : "unknown") << c.name;
+      const std::optional<ContextLines::Line> found = Samples::line(summary, "tsc_ghz");
+      ASSERT_TRUE(found) << c.name;
+      EXPECT_TRUE(found->number) << c.name;
+      EXPECT_EQ(found->value.has_value(), c.rate != nullptr) << c.name;
+      EXPECT_EQ(Samples::contextValue(summary, "tsc_ghz"), c.rate ? c.rate : "unknown") << c.name;
       // The typed rate is the one shown.
       ASSERT_EQ(summary.tscGhz().has_value(), c.rate != nullptr) << c.name;
       if (c.rate) {

@@ -206,10 +206,12 @@ Context::Note Context::load(const std::string& root) {
       return {"load", std::nullopt, "the load of other processes is unknown"};
    const std::string value = Format::number(average, 3) + " (1-minute average) on " +
                              std::to_string(processors) + " processors";
-   if (average >= 1)
+   if (average >= 1) {
+      const std::string busy = Format::number(average, 2);
       return {"load", value,
-              "other processes keep about " + Format::number(average, 2) +
-                  " processors busy: they may share the core of the runs"};
+              "other processes keep about " + busy + (busy == "1" ? " processor" : " processors") +
+                  " busy: they may share the core of the runs"};
+   }
    return {"load", value, ""};
 }
 

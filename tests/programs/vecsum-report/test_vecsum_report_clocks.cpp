@@ -2,7 +2,9 @@
 // the counter's rate of CounterRate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "programs/vecsum-report/runs/CounterRate.h"
@@ -71,29 +73,42 @@ TEST(VecsumReportClocks, IntervalsAddUpUntilReset) {
 
 // The rate is a whole number of megahertz that agrees with the cycles over
 // the wall clock of the same stretch; it is not told before a millisecond.
+// A process preempted between the reads of the two clocks (a busy machine)
+// shifts one stretch against the other, so the agreement is asked of the
+// best of a few stretches: a counter of another rate fails every one.
 TEST(VecsumReportClocks, TheCounterRateIsInMegahertz) {
-   const Wall::time_point began = Wall::now();
-   const CounterRate rate;
-   ProcessTimer cycles;
-   cycles.start();
-   if (wallSeconds(began) < CounterRate::minimumSeconds / 2) {
-      EXPECT_EQ(rate.megahertz(), 0);
+   {
+      const Wall::time_point began = Wall::now();
+      const CounterRate rate;
+      const long early = rate.megahertz();
+      // The rate's stretch lies within the wall clock's, read after it.
+      if (wallSeconds(began) < CounterRate::minimumSeconds / 2) {
+         EXPECT_EQ(early, 0);
+      }
    }
-   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-   const long mhz = rate.megahertz();
-   const long double counted = cycles.getCPUCycles();
-   const double seconds = wallSeconds(began);
-   // The counter runs at a constant rate, asleep or not: what it counted
-   // over the wall-clock time. Within 10%, whatever the reads in between
-   // took on a busy machine: enough to tell megahertz from anything else.
-   const double implied = static_cast<double>(counted) / seconds * 1e-6;
-   EXPECT_GT(mhz, 100);
-   EXPECT_LT(mhz, 10000);
-   EXPECT_NEAR(static_cast<double>(mhz), implied, implied * 0.1);
-   // Read again later, it is the same whole number, or next to it where the
-   // rate lies near a half megahertz.
-   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-   EXPECT_LE(std::abs(rate.megahertz() - mhz), 1);
+   double closest = 1;
+   long mhz = 0;
+   for (int attempt = 0; attempt < 5 && closest > 0.1; ++attempt) {
+      const Wall::time_point began = Wall::now();
+      const CounterRate rate;
+      ProcessTimer cycles;
+      cycles.start();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      mhz = rate.megahertz();
+      const long double counted = cycles.getCPUCycles();
+      const double seconds = wallSeconds(began);
+      // The counter runs at a constant rate, asleep or not: what it counted
+      // over the wall-clock time.
+      const double implied = static_cast<double>(counted) / seconds * 1e-6;
+      closest = std::min(closest, std::abs(static_cast<double>(mhz) - implied) / implied);
+      EXPECT_GT(mhz, 100);
+      EXPECT_LT(mhz, 10000);
+      // Read again later, it is the same whole number, or next to it where
+      // the rate lies near a half megahertz.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_LE(std::abs(rate.megahertz() - mhz), 1);
+   }
+   EXPECT_LE(closest, 0.1) << "no stretch of five agreed with the wall clock within 10%";
 }
 
 } // namespace

@@ -1157,6 +1157,23 @@ TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {
    }
 }
 
+TEST(VecsumCompareContext, TheLoadWarningCountsProcessorsInWords) {
+   const std::pair<const char*, const char*> cases[] = {
+       {"1.02 0.50 0.20 2/100 999\n", "other processes keep about 1 processor busy: "},
+       {"1.5 0.50 0.20 2/100 999\n", "other processes keep about 1.5 processors busy: "},
+       {"3.50 2.00 1.00 4/100 999\n", "other processes keep about 3.5 processors busy: "},
+   };
+   for (const auto& c : cases) {
+      ScratchDirectory root;
+      std::filesystem::create_directories(
+          std::filesystem::path(root.path("proc/loadavg")).parent_path());
+      root.write("proc/loadavg", c.first);
+      const std::vector<Context::Note> notes = Context::stability(root.path());
+      ASSERT_EQ(notes.size(), 4u);
+      EXPECT_EQ(notes[2].warning.rfind(c.second, 0), 0u) << notes[2].warning;
+   }
+}
+
 TEST(VecsumCompareContext, TheSummaryOfRunsTakenHereNamesWhatMakesThemUnsteady) {
    const ProgramRun run({VECSUM_REPORT, "--run", "1", "--repetitions", "10"});
    ASSERT_EQ(run.status, 0) << run.err;

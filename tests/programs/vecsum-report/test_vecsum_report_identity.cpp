@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,8 +94,10 @@ TEST(VecsumReportIdentity, TheNewContextLinesReadBackAndOldFilesStillLoad) {
    EXPECT_EQ(reread[1].tscMhz, 2597);
 }
 
+// The saved readings of the documentation load; and the same readings as a
+// file written before the eight origin lines after `taken` existed load too,
+// each of those lines not known.
 TEST(VecsumReportIdentity, SavedFilesOfTheDocumentationLoad) {
-   // Saved before the new context lines existed.
    int loaded = 0;
    for (const char* name :
         {"vecsum-runs.txt", "style-runs.txt", "compare-gcc.txt", "compare-clang.txt"}) {
@@ -102,9 +106,24 @@ TEST(VecsumReportIdentity, SavedFilesOfTheDocumentationLoad) {
          continue; // moved elsewhere by now
       const ProgramRun run({VECSUM_REPORT, path});
       EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-      EXPECT_EQ(Samples::contextValue(run.out, "label"), "unknown") << name;
-      EXPECT_EQ(Samples::contextValue(run.out, "binary"), "unknown") << name;
       EXPECT_NE(Samples::contextValue(run.out, "processor"), "unknown") << name;
+
+      std::ifstream in(path);
+      std::string line, old;
+      const std::set<std::string> later = {"label",           "host",   "binary",    "binary_size",
+                                           "binary_checksum", "source", "cpu_clock", "tsc_mhz"};
+      while (std::getline(in, line))
+         if (later.count(line.substr(0, line.find('\t'))) == 0)
+            old += line + "\n";
+      ScratchDirectory scratch;
+      scratch.write("old.txt", old);
+      const ProgramRun oldRun({VECSUM_REPORT, "old.txt"}, "", scratch.path());
+      EXPECT_EQ(oldRun.status, 0) << name << ": " << oldRun.err;
+      for (const char* key : {"label", "binary", "host"})
+         EXPECT_EQ(Samples::contextValue(oldRun.out, key), "unknown") << name << ": " << key;
+      EXPECT_EQ(Samples::contextValue(oldRun.out, "processor"),
+                Samples::contextValue(run.out, "processor"))
+          << name;
       ++loaded;
    }
    EXPECT_GT(loaded, 0) << "no saved readings left in " << VECSUM_DOCS;

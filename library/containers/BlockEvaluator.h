@@ -538,11 +538,15 @@ private:
 
    // Whether the partials of a long sum start as its first block (see
    // plusZero) rather than +0 plus it, one addition fewer per partial: where
-   // they take at most half the 16 vector registers. With 16-byte vectors,
-   // the 16 vectors of partials fill them all, and clang++ then kept seven
-   // of them on the stack in the loop of dot (1.35 times Eigen's time at
-   // 100 elements, against 1.13 from +0).
-   static constexpr bool fromFirstBlock = Partials::Parts <= 8;
+   // they take at most half the 16 vector registers, or with 16-byte vectors
+   // the sum of one aligned view, whose loop adds straight from memory and
+   // so needs no register beside the 16 vectors of partials (SSE2, 100
+   // elements: 1.22 -> 1.04 times Eigen's time with g++, 1.08-1.18 -> 0.97-
+   // 1.08 with clang++). Any other expression needs one more register
+   // there, and clang++ then kept seven partials on the stack in the loop
+   // of dot (1.35 times Eigen's time at 100 elements, against 1.13 from +0).
+   static constexpr bool fromFirstBlock =
+       Partials::Parts <= 8 || (Aligned != 0 && std::is_same_v<Expression, View>);
 
    // Blocks of PartialCount elements from i on into the partials, while
    // they last, then the elements left (see addTail), and the halving of

@@ -257,19 +257,15 @@ public:
    __attribute__((always_inline)) Value sum(std::size_t n) const {
       if (n < PartialCount)
          return shortSum<PartialCount>(n);
-      Partials partials{};
-      std::size_t i = 0;
-      const std::size_t last = n - PartialCount;
-      do {
-         const Elements<PartialCount> block = load<PartialCount>(i);
-         eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
-            partials.part[p] = partials.part[p] + block.part[p];
-         });
-         i += PartialCount;
-      } while (i <= last);
-      addTail<0>(partials, i, n - i);
-      foldParts<Partials::Parts / 2>(partials);
-      return foldLanes<Width>(partials.part[0]);
+      if constexpr (fromFirstBlock) {
+         Partials partials = load<PartialCount>(0);
+         addBlocks(partials, PartialCount, n);
+         return plusZero(foldLanes<Width>(partials.part[0]));
+      } else {
+         Partials partials{};
+         addBlocks(partials, 0, n);
+         return foldLanes<Width>(partials.part[0]);
+      }
    }
 
    // Whether no operand starts 1 to `reach` bytes before the destination,
@@ -524,22 +520,74 @@ private:
    static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
    using Partials = Elements<PartialCount>;
 
-   // The sum of n < Count elements, Count a power of two: the partials from
-   // n on stay +0, so each step of the halving that adds only those to the
-   // others (h >= n) leaves the others as they are (x + +0 is x for every
-   // partial x, see firstLanes) and is left out; so are the partials beyond
-   // the first Count. The same bits in fewer additions: at 10 elements, two
-   // or three vectors of partials folded instead of 4 to 16.
+   // The sum of n <= Count elements, Count a power of two, n > Count / 2
+   // unless Count is one vector. The partials from n on stay +0, so each
+   // step of the halving that adds only those to the others (h >= n)
+   // leaves the others as they are (x + +0 is x for every partial x, see
+   // firstLanes) and is left out, and so is the first step that folds the
+   // last Count / 2 partials into the first Count / 2: those start as
+   // elements 0 to Count / 2 - 1 themselves (see plusZero), and elements
+   // Count / 2 to n - 1 are added into them, which is that step. At 10
+   // elements with 16-byte vectors: 5 loads and 5 vector additions in place
+   // of 5 additions from +0 and 7 folding 8 vectors.
    template <int Count>
    __attribute__((always_inline)) Value shortSum(std::size_t n) const {
       if constexpr (Count / 2 >= Width) {
          if (n <= static_cast<std::size_t>(Count / 2))
             return shortSum<Count / 2>(n);
+         Elements<Count / 2> partials = load<Count / 2>(0);
+         addTail<0>(partials, Count / 2, n - Count / 2);
+         foldParts<Elements<Count / 2>::Parts / 2>(partials);
+         return plusZero(foldLanes<Width>(partials.part[0]));
+      } else {
+         Elements<Count> partials{};
+         addTail<0>(partials, 0, n);
+         return foldLanes<Width>(partials.part[0]);
       }
-      Elements<Count> partials{};
-      addTail<0>(partials, 0, n);
-      foldParts<Elements<Count>::Parts / 2>(partials);
-      return foldLanes<Width>(partials.part[0]);
+   }
+
+   // s + +0: s, but +0 for -0. The partials of the documented order start
+   // at +0, so none is ever -0 (a sum is -0 only where both terms are), and
+   // neither is the result. Partials that start as their first elements
+   // instead differ from those only in being -0 where those are +0: x + -0
+   // and x + +0 are both x for every other x, NaNs and infinities
+   // included, so the difference goes no further than sums whose terms are
+   // all -0, and reaches the result only as -0 where the documented sum is
+   // +0. One addition of +0 to the result, once per sum, gives the
+   // documented bits.
+   __attribute__((always_inline)) static Value plusZero(Value s) {
+      return s + Value(0);
+   }
+
+   // Whether the partials of a long sum start as its first block (see
+   // plusZero) rather than +0 plus it, one addition fewer per partial: where
+   // they take at most half the 16 vector registers, or with 16-byte vectors
+   // the sum of one aligned view, whose loop adds straight from memory and
+   // so needs no register beside the 16 vectors of partials (SSE2, 100
+   // elements: 1.22 -> 1.04 times Eigen's time with g++, 1.08-1.18 -> 0.97-
+   // 1.08 with clang++). Any other expression needs one more register
+   // there, and clang++ then kept seven partials on the stack in the loop
+   // of dot (1.35 times Eigen's time at 100 elements, against 1.13 from +0).
+   static constexpr bool fromFirstBlock =
+       Partials::Parts <= 8 || (Aligned != 0 && std::is_same_v<Expression, View>);
+
+   // Blocks of PartialCount elements from i on into the partials, while
+   // they last, then the elements left (see addTail), and the halving of
+   // the parts down to one (see foldParts).
+   __attribute__((always_inline)) void addBlocks(Partials& partials, std::size_t i,
+                                                 std::size_t n) const {
+      if (i + PartialCount <= n) {
+         const std::size_t last = n - PartialCount;
+         do {
+            const Elements<PartialCount> block = load<PartialCount>(i);
+            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+               partials.part[p] = partials.part[p] + block.part[p];
+            });
+            i += PartialCount;
+         } while (i <= last);
+      }
+      addTail<0>(partials, i, n - i);
+      foldParts<Partials::Parts / 2>(partials);
    }
 
    // The last n % PartialCount elements, `left` of them from i on, into the

@@ -158,6 +158,57 @@ TEST(Reductions, EmptyIsZeroAndSpecialValuesPropagate) {
    }
 }
 
+// Signed zeros, infinities and NaNs at every size up to three steps of
+// partials and past, bit for bit against the documented order: a sum that
+// leaves out the additions from +0 must give +0 where every term it adds
+// is -0, and nothing else may change. All NaNs are the one the processor
+// makes of inf - inf, so that every NaN of a sum has the same bits
+// whichever operand an addition takes it from.
+TEST(Reductions, SignedZerosInfinitiesAndNaNsFollowTheDocumentedOrder) {
+   const double inf = std::numeric_limits<double>::infinity();
+   volatile double infinity = inf;
+   const double nan = infinity - infinity;
+   struct Mix {
+      const char* name;
+      std::vector<double> from;
+   };
+   const Mix mixes[] = {
+       {"-0 and +0", {-0.0, -0.0, -0.0, 0.0}},
+       {"-0, +0 and cancelling values", {-0.0, -0.0, 0.0, 1.5, -1.5, 0.25, -0.25}},
+       {"-0 and infinities", {-0.0, -0.0, -0.0, inf, -inf}},
+       {"-0, values and a NaN", {-0.0, -0.0, -0.0, 3.0, -0.5, nan}},
+   };
+   std::mt19937 random(17);
+   std::vector<double> xs(100 + 8), ones(xs.size(), 1.0);
+   for (const Mix& mix : mixes) {
+      std::uniform_int_distribution<std::size_t> pick(0, mix.from.size() - 1);
+      for (int n = 0; n <= 100; ++n) {
+         for (int draw = 0; draw < 20; ++draw) {
+            const int offset = draw % 4;
+            // Every fourth draw all -0 but one element, wherever it is.
+            for (double& v : xs)
+               v = draw % 4 == 3 ? -0.0 : mix.from[pick(random)];
+            if (draw % 4 == 3 && n > 0)
+               xs[offset + draw * 7 % n] = mix.from[pick(random)];
+            const double* x = xs.data() + offset;
+            const View vx(const_cast<double*>(x), n), vones(ones.data(), n);
+            const std::string what = std::string(mix.name) + ", size " + std::to_string(n) +
+                                     ", draw " + std::to_string(draw);
+            const double want = documentedSum(n, [&](int i) { return x[i]; });
+            EXPECT_EQ(bitsOf(sum(vx)), bitsOf(want)) << "sum(x), " << what;
+            EXPECT_EQ(bitsOf(dot(vx, vones)), bitsOf(want)) << "dot(x, 1), " << what;
+            // -NaN is a NaN of its own, and the compiler may subtract x
+            // where the reference adds -x: of a NaN sum, only that it is one.
+            const double negated = documentedSum(n, [&](int i) { return -x[i]; });
+            if (std::isnan(negated))
+               EXPECT_TRUE(std::isnan(sum(-vx))) << "sum(-x), " << what;
+            else
+               EXPECT_EQ(bitsOf(sum(-vx)), bitsOf(negated)) << "sum(-x), " << what;
+         }
+      }
+   }
+}
+
 // The result has the value type of the elements, and other value types
 // follow their own order of partials (for floats, also 32).
 TEST(Reductions, OtherValueTypes) {

@@ -19,6 +19,7 @@
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/compare/ComparisonReport.h"
 #include "programs/vecsum-report/compare/ComparisonWriters.h"
+#include "programs/vecsum-report/compare/GateLines.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/output/ContextLines.h"
@@ -141,7 +142,7 @@ int judge(const Comparison& comparison, double percent) {
       std::cerr << program << "warning: " << CompareContext::slowRuns(comparison) << '\n';
    if (!comparison.drifts().empty())
       std::cerr << program << "warning: " << CompareContext::drift(comparison) << '\n';
-   const Comparison::Gate gate = comparison.gate(percent);
+   const GateLines gate = GateLines::of(comparison, percent);
    for (const std::string& line : gate.lines)
       std::cerr << program << line << '\n';
    for (const std::string& warning : gate.warnings)

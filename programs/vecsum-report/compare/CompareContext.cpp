@@ -144,7 +144,7 @@ std::string CompareContext::slowRuns(const Comparison& comparison) {
                     comparison.row(cell.sum, cell.style, cell.size).verdict;
       changed += without->geometricMean().verdict != comparison.geometricMean().verdict;
       const Comparison::Row& mean = without->geometricMean();
-      text += "; without: " + Comparison::counts(*without) + ", geometric mean " +
+      text += "; without: " + counts(*without) + ", geometric mean " +
               Comparison::name(mean.verdict) + " (" + Format::number(mean.ratio, 4) + "), " +
               std::to_string(changed) + (changed == 1 ? " verdict" : " verdicts") + " changed";
    }
@@ -154,11 +154,43 @@ std::string CompareContext::slowRuns(const Comparison& comparison) {
 std::string CompareContext::drift(const Comparison& comparison) {
    if (comparison.drifts().empty())
       return "none";
-   return comparison.driftsText() +
+   return drifts(comparison) +
           (comparison.interleaved()
                ? "; interleaved, the drift falls on both sides alike"
                : "; take the runs interleaved (compare --run) so that a drift falls on both "
                  "sides alike");
+}
+
+std::string CompareContext::drifts(const Comparison& comparison) {
+   std::string text;
+   for (const Comparison::Drift& d : comparison.drifts())
+      text += (text.empty() ? "" : "; ") + std::string("the ") + std::to_string(d.runs) + " " +
+              (d.side == 0 ? "BASE" : "NEW") + " runs grow " + (d.tau > 0 ? "slower" : "faster") +
+              " over their " + (d.byTime ? "start times" : "order") + " (Kendall tau " +
+              Format::number(d.tau, 2) + ", p = " + Format::number(d.p, 2) + ")";
+   return text;
+}
+
+std::string CompareContext::heldByDigits(const Comparison& comparison) {
+   const int held = comparison.rowsHeldByDigits();
+   if (held == 0)
+      return "";
+   return std::to_string(held) + " of " + std::to_string(Comparison::gateRows) +
+          " rows held back by readings of " + std::to_string(comparison.printedDigits()) +
+          " digits, too coarse for the threshold of " +
+          Format::number(comparison.thresholdPercent()) + "%: " + Comparison::exactAdvice;
+}
+
+std::string CompareContext::counts(const Comparison& comparison) {
+   int n[4] = {0, 0, 0, 0};
+   for (const Cell& cell : Cell::all())
+      ++n[comparison.row(cell.sum, cell.style, cell.size).verdict];
+   std::string text;
+   for (int v = 0; v < 4; ++v)
+      if (n[v] > 0)
+         text += (text.empty() ? "" : ", ") + std::to_string(n[v]) + " " +
+                 Comparison::name(static_cast<Comparison::Verdict>(v));
+   return text;
 }
 
 void CompareContext::keys(std::vector<Line>& lines, const CompareOptions& options,

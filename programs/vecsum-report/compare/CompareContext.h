@@ -53,6 +53,16 @@ public:
    // The drifts in one line with the advice against them (drift).
    static std::string drift(const Comparison& comparison);
 
+   // The drifts found, without advice.
+   static std::string drifts(const Comparison& comparison);
+
+   // For the headline: the rows kept from a verdict by the readings'
+   // digits, and what to do; empty where none is.
+   static std::string heldByDigits(const Comparison& comparison);
+
+   // The verdicts of all the cells, "36 slower" or "30 same, 6 unsure".
+   static std::string counts(const Comparison& comparison);
+
 private:
    // The rows (the cells and the geometric mean) whose verdict is unsure.
    static std::vector<const Comparison::Row*> unsureRows(const Comparison& comparison);

@@ -5,6 +5,7 @@
 #include "programs/common/Cell.h"
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
+#include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/output/MarkdownWriter.h"
 
 namespace vecsum {
@@ -23,7 +24,7 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
    out << verdicts[Comparison::Slower] << " of " << Comparison::cellCount
        << " cells slower, geometric mean "
        << MarkdownWriter::interval(comparison.precision(), mean.ratio, mean.low, mean.high);
-   if (const std::string held = comparison.resolutionText(); !held.empty())
+   if (const std::string held = CompareContext::heldByDigits(comparison); !held.empty())
       out << "; " << MarkdownWriter::text(held);
    out << "\n\n";
    out << verdicts[Comparison::Faster] << " faster, " << verdicts[Comparison::Same] << " the same, "

@@ -4,21 +4,19 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "programs/common/Cell.h"
-#include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/input/Readings.h"
-#include "programs/vecsum-report/statistics/BoundedShift.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/Resolution.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
 #include "programs/vecsum-report/statistics/SignFlipMaximum.h"
 #include "programs/vecsum-report/statistics/SignedRank.h"
-#include "programs/vecsum-report/statistics/SignedRankTest.h"
 #include "programs/vecsum-report/summary/Precision.h"
 #include "programs/vecsum-report/system/Exit.h"
 
@@ -201,136 +199,52 @@ public:
    // The verdict of a row from its figures: `slower` and `faster` need p <=
    // alpha and the interval beyond the threshold (strictly), `same` the
    // interval within it (its ends may touch it).
-   static Verdict decide(double low, double high, double p, double thresholdPercent, double alpha) {
-      const double threshold = thresholdPercent / 100;
-      const bool significant = MannWhitney::atMost(p, alpha);
-      if (significant && low > 1 + threshold)
-         return Slower;
-      if (significant && high < 1 - threshold)
-         return Faster;
-      if (low >= 1 - threshold && high <= 1 + threshold)
-         return Same;
-      return Unsure;
-   }
+   static Verdict decide(double low, double high, double p, double thresholdPercent, double alpha);
 
    // Whether a row's gate bound lies above 1 + percent / 100.
    static bool beyond(double gateLow, double percent) { return gateLow > 1 + percent / 100; }
 
-   // What the gate finds with `--fail-slower percent`: success, gateSlower
-   // (a row is slower beyond `percent` for certain) or gateUnjudged (a row
-   // could not be judged, and none is slower); one line for each row that
-   // fails or cannot be judged.
+   // What the gate finds with `--fail-slower percent`, as data (GateLines
+   // words it): success, gateSlower (a row is slower beyond `percent` for
+   // certain) or gateUnjudged (a row could not be judged, and none is
+   // slower), with the rows that decide it.
    struct Gate {
+      enum Kind { Slower, SlowerWithoutSlowRuns, Unjudged };
+      // A row that fails the gate, or that it cannot judge.
+      struct Finding {
+         Kind kind;
+         // The row's cell; none for the geometric mean.
+         std::optional<Cell> cell;
+         // The row as the gate judged it: without the slow runs for
+         // SlowerWithoutSlowRuns.
+         const Row* row;
+         // Its gate bound; NaN for Unjudged.
+         double bound;
+      };
       Exit::Status status = Exit::success;
-      std::vector<std::string> lines;
-      // What the gate's answer leaves out, whatever it is.
-      std::vector<std::string> warnings;
+      double percent = 0;
+      // Whether it could not judge because runs taken one side after the
+      // other drift; then no row is named.
+      bool drifted = false;
+      // The rows slower beyond `percent` where any is, otherwise those it
+      // could not judge.
+      std::vector<Finding> findings;
+      // What the answer leaves out, whatever it is: how many rows the
+      // readings' digits alone leave open by more than `percent`.
+      int openRows = 0;
    };
 
-   Gate gate(double percent) const {
-      Gate result;
-      if (const int open = rowsOpenBy(percent); open > 0)
-         result.warnings.push_back(
-             "readings of " + std::to_string(digits) + " digits leave the ratios of " +
-             std::to_string(open) + (open == 1 ? " row" : " rows") +
-             " open by more than the limit of " + Format::number(percent) +
-             "% alone: the gate finds a slowdown there only once it is that much larger; " +
-             exactAdvice);
-      if (!settings.interleaved && !settings.allowDrift && !drift.empty()) {
-         result.status = Exit::gateUnjudged;
-         result.lines.push_back("could not judge: " + driftsText() +
-                                ": runs taken one side after the other turn a drift into a "
-                                "difference; take them interleaved (compare --run), or judge "
-                                "them as they are with --allow-drift");
-         return result;
-      }
-      bool slowerFound = false, unjudged = false;
-      std::vector<std::string> slowerLines, unjudgedLines;
-      const std::vector<double> bounds = gateBounds(percent);
-      const std::vector<double> otherBounds =
-          without ? without->gateBounds(percent) : std::vector<double>();
-      std::size_t at = 0;
-      forEachRow([&](const Row& r, const std::string& what, const Row* other) {
-         const double low = bounds[at];
-         const double otherLow = other ? otherBounds[at] : NAN;
-         ++at;
-         if (r.judged && beyond(low, percent)) {
-            slowerFound = true;
-            slowerLines.push_back(slowerLine(what, r, low, percent, ""));
-         } else if (other && other->judged && beyond(otherLow, percent)) {
-            slowerFound = true;
-            slowerLines.push_back(
-                slowerLine(what, *other, otherLow, percent, " without the slow runs"));
-         } else if (!r.judged || std::isnan(r.gateLow)) {
-            unjudged = true;
-            unjudgedLines.push_back("could not judge " + what + ": " + reason(r));
-         }
-      });
-      if (slowerFound) {
-         result.status = Exit::gateSlower;
-         result.lines = slowerLines;
-      } else if (unjudged) {
-         result.status = Exit::gateUnjudged;
-         result.lines = unjudgedLines;
-      }
-      return result;
-   }
-
-   // "vectors 2, style pure c, size 515", "the geometric mean".
-   static std::string cellName(int sum, int style, int size) {
-      return vecsum::Cell{sum, style, size}.keyed();
-   }
+   Gate gate(double percent) const;
 
    // How many rows' printed figures alone leave their ratio open by more
    // than `percent` (none of readings of full precision).
-   int rowsOpenBy(double percent) const {
-      int open = 0;
-      forEachRow([&](const Row& r, const std::string&, const Row*) {
-         open += digits > 0 && r.resolutionPercent > percent;
-      });
-      return open;
-   }
+   int rowsOpenBy(double percent) const;
 
-   // For the headline: the rows kept from a verdict by the readings'
-   // digits, and what to do; empty where none is.
-   std::string resolutionText() const {
-      int held = 0;
-      forEachRow(
-          [&](const Row& r, const std::string&, const Row*) { held += r.resolutionLimited; });
-      if (held == 0)
-         return "";
-      return std::to_string(held) + " of " + std::to_string(gateRows) +
-             " rows held back by readings of " + std::to_string(digits) +
-             " digits, too coarse for the threshold of " +
-             Format::number(settings.thresholdPercent) + "%: " + exactAdvice;
-   }
+   // How many rows the readings' digits alone keep from a verdict.
+   int rowsHeldByDigits() const;
 
-   // The drifts found, without advice.
-   std::string driftsText() const {
-      std::string text;
-      for (const Drift& d : drift)
-         text += (text.empty() ? "" : "; ") + std::string("the ") + std::to_string(d.runs) + " " +
-                 (d.side == 0 ? "BASE" : "NEW") + " runs grow " +
-                 (d.tau > 0 ? "slower" : "faster") + " over their " +
-                 (d.byTime ? "start times" : "order") + " (Kendall tau " +
-                 Format::number(d.tau, 2) + ", p = " + Format::number(d.p, 2) + ")";
-      return text;
-   }
-
-   // The verdicts of all the cells, "36 slower" or "30 same, 6 unsure".
-   static std::string counts(const Comparison& comparison) {
-      int n[4] = {0, 0, 0, 0};
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               ++n[comparison.rows[sum][style][size].verdict];
-      std::string text;
-      for (int v = 0; v < 4; ++v)
-         if (n[v] > 0)
-            text += (text.empty() ? "" : ", ") + std::to_string(n[v]) + " " +
-                    name(static_cast<Verdict>(v));
-      return text;
-   }
+   // The noise threshold of the verdicts, percent.
+   double thresholdPercent() const { return settings.thresholdPercent; }
 
    // What to do about readings of few digits.
    static constexpr const char* exactAdvice =
@@ -353,330 +267,79 @@ private:
    };
 
    Comparison(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
-              const Settings& settings, bool checkRuns)
-       : settings(settings)
-       , readings(base, fresh) {
-      const Sides sides = {&base, &fresh};
-      Logs logs[2];
-      LogBounds bounds[2];
-      for (int side = 0; side < 2; ++side) {
-         logs[side] = logsOf(*sides[side]);
-         bounds[side] = boundsOf(*sides[side], logs[side]);
-         for (const Readings& run : *sides[side])
-            if (run.digits > 0 && (digits == 0 || run.digits < digits))
-               digits = run.digits;
-      }
-      pairs = settings.interleaved && base.size() == fresh.size() && base.size() >= pairsNeeded() &&
-              base.size() <= SignedRank::walshLimit;
-      const std::vector<std::size_t> whole = wholeCells(logs);
-      usedCells = static_cast<int>(whole.size());
-      compareCells(base, fresh, logs, bounds);
-      const Scores scores = scoresOver(whole, logs, bounds);
-      compareOverall(base.size(), fresh.size(), whole.empty(), scores);
-      if (jointGate())
-         jointTest(logs, scores.values);
-      if (!checkRuns || whole.empty())
-         return;
-      checkSides(sides, scores);
-      if (!slow.empty())
-         compareWithoutSlowRuns(sides);
-   }
+              const Settings& settings, bool checkRuns);
 
    // The cells whose readings are whole in every run of both sides.
-   static std::vector<std::size_t> wholeCells(const Logs (&logs)[2]) {
-      std::vector<std::size_t> whole;
-      for (std::size_t c = 0; c < static_cast<std::size_t>(cellCount); ++c) {
-         bool fine = true;
-         for (int side = 0; side < 2; ++side)
-            for (const std::vector<double>& run : logs[side])
-               fine = fine && std::isfinite(run[c]);
-         if (fine)
-            whole.push_back(c);
-      }
-      return whole;
-   }
+   static std::vector<std::size_t> wholeCells(const Logs (&logs)[2]);
 
    // The row of every cell: its test, its medians and its noise.
    void compareCells(const std::vector<Readings>& base, const std::vector<Readings>& fresh,
-                     const Logs (&logs)[2], const LogBounds (&bounds)[2]) {
-      for (const auto& [sum, style, size] : vecsum::Cell::all()) {
-         const std::size_t c = index(sum, style, size);
-         Row& row = rows[sum][style][size];
-         row = compare(column(logs[0], c), column(logs[1], c), column(bounds[0], c),
-                       column(bounds[1], c));
-         const Statistics baseCycles = perElement(base, sum, style, size);
-         const Statistics newCycles = perElement(fresh, sum, style, size);
-         row.baseMedian = static_cast<double>(baseCycles.median());
-         row.newMedian = static_cast<double>(newCycles.median());
-         row.baseNoise = static_cast<double>(baseCycles.deviationPercent());
-         row.newNoise = static_cast<double>(newCycles.deviationPercent());
-      }
-   }
+                     const Logs (&logs)[2], const LogBounds (&bounds)[2]);
 
    static Scores scoresOver(const std::vector<std::size_t>& whole, const Logs (&logs)[2],
-                            const LogBounds (&bounds)[2]) {
-      Scores scores;
-      for (int side = 0; side < 2; ++side)
-         for (std::size_t r = 0; r < logs[side].size(); ++r) {
-            const double share = 1 / static_cast<double>(whole.size());
-            double score = 0;
-            Bounds range{0, 0};
-            std::vector<double> kept;
-            for (const std::size_t c : whole) {
-               score += logs[side][r][c] * share;
-               range.low += bounds[side][r][c].low * share;
-               range.high += bounds[side][r][c].high * share;
-               kept.push_back(logs[side][r][c]);
-            }
-            scores.values[side].push_back(score);
-            scores.bounds[side].push_back(range);
-            scores.wholeLogs[side].push_back(kept);
-         }
-      return scores;
-   }
+                            const LogBounds (&bounds)[2]);
 
    // The geometric mean's row, of the runs' scores; `none`: no cell has
    // whole readings.
-   void compareOverall(std::size_t baseRuns, std::size_t newRuns, bool none, const Scores& scores) {
-      if (none) {
-         overall.baseRuns = baseRuns;
-         overall.newRuns = newRuns;
-         overall.note = "no cell has readings of cycles above zero in every run";
-         return;
-      }
-      const std::vector<double>(&values)[2] = scores.values;
-      overall = compare(values[0], values[1], scores.bounds[0], scores.bounds[1]);
-      overall.baseMedian = median(values[0]);
-      overall.newMedian = median(values[1]);
-      overall.baseNoise = spread(values[0]);
-      overall.newNoise = spread(values[1]);
-      if (usedCells < cellCount)
-         overall.note =
-             join("over the " + std::to_string(usedCells) + " of " + std::to_string(cellCount) +
-                      " cells whose readings are all above zero",
-                  overall.note);
-   }
+   void compareOverall(std::size_t baseRuns, std::size_t newRuns, bool none, const Scores& scores);
 
    // The runs slow in all cells, and the drift of each side.
-   void checkSides(const Sides& sides, const Scores& scores) {
-      for (int side = 0; side < 2; ++side) {
-         for (const RunChecks::SlowRun& s : RunChecks::slowRuns(scores.wholeLogs[side]))
-            slow.push_back({side, s.run, (*sides[side])[s.run].taken, s.percent});
-         const std::vector<std::size_t> order = runOrder(*sides[side]);
-         std::vector<double> ordered;
-         for (const std::size_t r : order)
-            ordered.push_back(scores.values[side][r]);
-         // Each side at alpha / 2: a drift line in at most alpha of the
-         // comparisons of runs that do not drift, over both sides.
-         const RunChecks::Trend trend = RunChecks::trend(ordered);
-         if (MannWhitney::atMost(trend.p, settings.alpha / 2))
-            drift.push_back({side, ordered.size(), trend.tau, trend.p, byTime(*sides[side])});
-      }
-   }
+   void checkSides(const Sides& sides, const Scores& scores);
 
    // The same comparison without the slow runs; paired, a slow run takes
    // its pair with it.
-   void compareWithoutSlowRuns(const Sides& sides) {
-      std::vector<Readings> kept[2];
-      for (int side = 0; side < 2; ++side)
-         for (std::size_t r = 0; r < sides[side]->size(); ++r) {
-            bool isSlow = false;
-            for (const SlowRun& s : slow)
-               isSlow = isSlow || ((s.side == side || pairs) && s.run == r);
-            if (!isSlow)
-               kept[side].push_back((*sides[side])[r]);
-         }
-      without = std::make_shared<const Comparison>(Comparison(kept[0], kept[1], settings, false));
-   }
+   void compareWithoutSlowRuns(const Sides& sides);
 
    static std::size_t index(int sum, int style, int size) {
       const auto at = [](int i) { return static_cast<std::size_t>(i); };
       return (at(sum) * Layout::styleCount + at(style)) * Layout::sizeCount + at(size);
    }
 
-   // Calls `visit(row, name, the row without the slow runs or null)` for
-   // every cell, then for the geometric mean.
+   // Calls `visit(row, its cell or none for the geometric mean, the row
+   // without the slow runs or null)` for every cell, then for the geometric
+   // mean.
    template <typename Visit>
-   void forEachRow(Visit visit) const {
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size)
-               visit(rows[sum][style][size], cellName(sum, style, size),
-                     without ? &without->rows[sum][style][size] : nullptr);
-      visit(overall, "the geometric mean", without ? &without->overall : nullptr);
-   }
+   void forEachRow(Visit visit) const;
 
    // The gate's bound of every row, in the order of forEachRow, at the
    // limit of `percent`: each row's own (gateLow), or of paired runs of full
    // precision those of the joint sign-flip test of all rows, where a row
    // is beyond the limit (NaN where it is not).
-   std::vector<double> gateBounds(double percent) const {
-      std::vector<double> bounds;
-      if (!joint) {
-         forEachRow(
-             [&](const Row& r, const std::string&, const Row*) { bounds.push_back(r.gateLow); });
-         return bounds;
-      }
-      const double limit = std::log1p(percent / 100);
-      const std::vector<double> p = joint->adjusted(limit);
-      for (const int j : jointOf)
-         bounds.push_back(
-             j >= 0 && MannWhitney::atMost(p[static_cast<std::size_t>(j)], settings.alpha)
-                 ? std::exp(joint->bound(static_cast<std::size_t>(j), limit, settings.alpha))
-                 : NAN);
-      return bounds;
-   }
+   std::vector<double> gateBounds(double percent) const;
 
    // The rows of the joint test: every judged row's pairs' differences.
    void jointTest(const std::vector<std::vector<double>> (&logs)[2],
-                  const std::vector<double> (&scores)[2]) {
-      std::vector<std::vector<double>> differences;
-      const auto add = [&](bool judged, const std::vector<double>& row) {
-         jointOf.push_back(judged ? static_cast<int>(differences.size()) : -1);
-         if (judged)
-            differences.push_back(row);
-      };
-      for (std::size_t c = 0; c < static_cast<std::size_t>(cellCount); ++c) {
-         std::vector<double> row;
-         for (std::size_t i = 0; i < logs[0].size(); ++i)
-            row.push_back(logs[1][i][c] - logs[0][i][c]);
-         const int sum = static_cast<int>(c) / (Layout::styleCount * Layout::sizeCount);
-         const int style = static_cast<int>(c) / Layout::sizeCount % Layout::styleCount;
-         const int size = static_cast<int>(c) % Layout::sizeCount;
-         add(rows[sum][style][size].judged, row);
-      }
-      std::vector<double> means;
-      for (std::size_t i = 0; i < scores[0].size(); ++i)
-         means.push_back(scores[1][i] - scores[0][i]);
-      add(overall.judged, means);
-      if (!differences.empty())
-         joint = std::make_shared<const SignFlipMaximum>(differences);
-   }
+                  const std::vector<double> (&scores)[2]);
 
-   static std::string slowerLine(const std::string& what, const Row& r, double gateLow,
-                                 double percent, const std::string& how) {
-      return (what == "the geometric mean" ? std::string("the geometric mean is slower")
-                                           : "a cell is slower") +
-             " by more than " + Format::number(percent) + "%" + how + ": " + what +
-             ", NEW / BASE at least " + Format::number(gateLow, 4) + " (ratio " +
-             Format::number(r.ratio, 4) + ")";
-   }
-
-   std::string reason(const Row& r) const {
-      const std::size_t needed = gateRunsNeeded();
-      if (!r.judged && !r.note.empty())
-         return r.note + (r.baseRuns < needed || r.newRuns < needed
-                              ? "; the gate needs " + std::to_string(needed) + " runs a side"
-                              : "");
-      return std::to_string(r.baseRuns) + " and " + std::to_string(r.newRuns) +
-             " runs are too few for the gate's bound at confidence 1 - alpha / " +
-             std::to_string(gateRows) + "; it needs " + std::to_string(gateRunsNeeded()) +
-             " runs a side";
-   }
-
-   static std::string join(const std::string& a, const std::string& b) {
-      return a.empty() ? b : b.empty() ? a : a + "; " + b;
-   }
+   static std::string join(const std::string& a, const std::string& b);
 
    // The fewest runs a side for p <= alpha.
-   std::size_t runsForVerdict() const {
-      return pairs ? SignedRank::needed(settings.alpha) : MannWhitney::runsNeeded(settings.alpha);
-   }
+   std::size_t runsForVerdict() const;
 
    // The logarithms of cycles per element, run by run and cell by cell; NaN
    // for a reading that has none (zero cycles, or not a number).
-   static std::vector<std::vector<double>> logsOf(const std::vector<Readings>& runs) {
-      std::vector<std::vector<double>> values;
-      for (const Readings& run : runs) {
-         std::vector<double> cells(static_cast<std::size_t>(cellCount));
-         for (int sum = 0; sum < Layout::sumCount; ++sum)
-            for (int style = 0; style < Layout::styleCount; ++style)
-               for (int size = 0; size < Layout::sizeCount; ++size) {
-                  const long double elements =
-                      static_cast<long double>(run.repetitions) * Layout::size(size);
-                  const long double cycles = run.results.cycles[sum][style][size] / elements;
-                  const double value = cycles > 0 ? static_cast<double>(std::log(cycles)) : NAN;
-                  cells[index(sum, style, size)] = std::isfinite(value) ? value : NAN;
-               }
-         values.push_back(cells);
-      }
-      return values;
-   }
+   static std::vector<std::vector<double>> logsOf(const std::vector<Readings>& runs);
 
    // The intervals of the logarithms of cycles per element `logs` that the
    // readings' printed figures allow, run by run and cell by cell (of
    // readings of full precision, the logarithms themselves).
    static std::vector<std::vector<Bounds>> boundsOf(const std::vector<Readings>& runs,
-                                                    const std::vector<std::vector<double>>& logs) {
-      std::vector<std::vector<Bounds>> values;
-      for (std::size_t r = 0; r < runs.size(); ++r) {
-         std::vector<Bounds> cells(static_cast<std::size_t>(cellCount));
-         for (int sum = 0; sum < Layout::sumCount; ++sum)
-            for (int style = 0; style < Layout::styleCount; ++style)
-               for (int size = 0; size < Layout::sizeCount; ++size) {
-                  const std::size_t c = index(sum, style, size);
-                  const Bounds around = Resolution::offsets(
-                      static_cast<double>(runs[r].results.cycles[sum][style][size]),
-                      runs[r].digits);
-                  cells[c] = {logs[r][c] + around.low, logs[r][c] + around.high};
-               }
-         values.push_back(cells);
-      }
-      return values;
-   }
+                                                    const std::vector<std::vector<double>>& logs);
 
    template <typename Value>
-   static std::vector<Value> column(const std::vector<std::vector<Value>>& values, std::size_t c) {
-      std::vector<Value> found;
-      for (const std::vector<Value>& run : values)
-         found.push_back(run[c]);
-      return found;
-   }
+   static std::vector<Value> column(const std::vector<std::vector<Value>>& values, std::size_t c);
 
    // The order the runs were taken in: by their saved start times where
    // every run has one and they differ, otherwise as given.
-   static std::vector<std::size_t> runOrder(const std::vector<Readings>& runs) {
-      std::vector<std::size_t> order;
-      for (std::size_t r = 0; r < runs.size(); ++r)
-         order.push_back(r);
-      if (byTime(runs))
-         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return runs[a].taken < runs[b].taken;
-         });
-      return order;
-   }
+   static std::vector<std::size_t> runOrder(const std::vector<Readings>& runs);
 
-   static bool byTime(const std::vector<Readings>& runs) {
-      bool differ = false;
-      for (const Readings& run : runs) {
-         if (run.taken.empty())
-            return false;
-         differ = differ || run.taken != runs.front().taken;
-      }
-      return differ;
-   }
+   static bool byTime(const std::vector<Readings>& runs);
 
-   static Statistics perElement(const std::vector<Readings>& runs, int sum, int style, int size) {
-      std::vector<long double> values;
-      for (const Readings& run : runs)
-         values.push_back(run.results.cycles[sum][style][size] /
-                          (static_cast<long double>(run.repetitions) * Layout::size(size)));
-      return Statistics(values);
-   }
+   static Statistics perElement(const std::vector<Readings>& runs, int sum, int style, int size);
 
-   static double median(const std::vector<double>& logs) {
-      std::vector<long double> values;
-      for (const double value : logs)
-         values.push_back(std::exp(static_cast<long double>(value)));
-      return static_cast<double>(Statistics(values).median());
-   }
+   static double median(const std::vector<double>& logs);
 
-   static double spread(const std::vector<double>& logs) {
-      std::vector<long double> values;
-      for (const double value : logs)
-         values.push_back(std::exp(static_cast<long double>(value)));
-      return static_cast<double>(Statistics(values).deviationPercent());
-   }
+   static double spread(const std::vector<double>& logs);
 
    // What a row's test finds of the logarithms: the shift, its interval
    // and the gate's bound (all of the logarithms), p, and whether it is exact
@@ -689,126 +352,23 @@ private:
 
    // Two independent samples: Mann-Whitney.
    Estimate unpaired(const std::vector<double>& x, const std::vector<double>& y, const Column& xb,
-                     const Column& yb) const {
-      const MannWhitney test(x, y, settings.alpha);
-      const BoundedShift::Interval interval =
-          BoundedShift::unpaired(xb, yb, MannWhitney::order(x.size(), y.size(), settings.alpha / 2),
-                                 MannWhitney::order(x.size(), y.size(), gateLevel()));
-      return {test.shift(), interval.low, interval.high,   interval.lower,
-              test.p(),     test.exact(), test.reachable()};
-   }
+                     const Column& yb) const;
 
    // Pairs of runs, the i-th of each side: the signed-rank test of their
    // log ratios.
    Estimate paired(const std::vector<double>& x, const std::vector<double>& y, const Column& xb,
-                   const Column& yb) const {
-      std::vector<double> differences;
-      Column ranges;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-         differences.push_back(y[i] - x[i]);
-         ranges.push_back(BoundedShift::difference(xb[i], yb[i]));
-      }
-      const SignedRank centre(differences, settings.alpha);
-      const SignedRankTest test(differences);
-      const std::size_t n = differences.size();
-      const BoundedShift::Interval interval = BoundedShift::paired(
-          ranges, SignedRank::order(n, settings.alpha / 2), SignedRank::order(n, gateLevel()));
-      return {centre.estimate(),
-              interval.low,
-              interval.high,
-              interval.lower,
-              test.p(),
-              test.exact(),
-              MannWhitney::atMost(SignedRankTest::smallestP(n), settings.alpha)};
-   }
+                   const Column& yb) const;
 
    // How far the printed figures alone leave the ratio of two sides open:
    // the widest interval of a reading of each side, half of it each.
-   static double resolutionPercent(const Column& xb, const Column& yb) {
-      double widest[2] = {0, 0};
-      const Column* sides[2] = {&xb, &yb};
-      for (int side = 0; side < 2; ++side)
-         for (const Bounds& b : *sides[side])
-            widest[side] = std::max(widest[side], (b.high - b.low) / 2);
-      return 100 * std::expm1(widest[0] + widest[1]);
-   }
+   static double resolutionPercent(const Column& xb, const Column& yb);
 
    Row compare(const std::vector<double>& x, const std::vector<double>& y, const Column& xb,
-               const Column& yb) const {
-      Row row;
-      row.baseRuns = x.size();
-      row.newRuns = y.size();
-      const std::vector<double>* sides[2] = {&x, &y};
-      for (int side = 0; side < 2; ++side)
-         for (std::size_t r = 0; r < sides[side]->size(); ++r)
-            if (!std::isfinite((*sides[side])[r])) {
-               row.note = "no cycles in run " + std::to_string(r + 1) + " of " +
-                          (side == 0 ? "BASE" : "NEW");
-               return row;
-            }
-      if (x.empty() || y.empty()) {
-         row.note = std::string(x.empty() ? "BASE" : "NEW") + " has no runs";
-         return row;
-      }
-      const Estimate test = pairs ? paired(x, y, xb, yb) : unpaired(x, y, xb, yb);
-      row.ratio = std::exp(test.shift);
-      row.low = std::exp(test.low);
-      row.high = std::exp(test.high);
-      row.gateLow = std::exp(test.lower);
-      row.p = test.p;
-      row.exact = test.exact;
-      row.resolutionPercent = digits > 0 ? resolutionPercent(xb, yb) : 0;
-      const double threshold = settings.thresholdPercent / 100;
-      const double halfWidth = (test.high - test.low) / 2;
-      row.detectablePercent = 100 * ((1 + threshold) * std::exp(halfWidth) - 1);
-      for (int side = 0; side < 2; ++side)
-         if (sides[side]->size() < minimumRuns) {
-            row.note = std::string(side == 0 ? "BASE" : "NEW") + " has " +
-                       std::to_string(sides[side]->size()) +
-                       (sides[side]->size() == 1 ? " run" : " runs") +
-                       "; each side needs at least " + std::to_string(minimumRuns);
-            row.gateLow = NAN;
-            return row;
-         }
-      if (!test.reachable || !std::isfinite(row.low)) {
-         row.note = std::to_string(x.size()) + " and " + std::to_string(y.size()) +
-                    " runs cannot reach p <= " + Format::number(settings.alpha) + "; " +
-                    std::to_string(runsNeeded()) + " runs a side can";
-         row.gateLow = NAN;
-         return row;
-      }
-      row.judged = true;
-      row.verdict = decide(row.low, row.high, row.p, settings.thresholdPercent, settings.alpha);
-      if (row.verdict == Unsure)
-         explainUnsure(row, test.shift, halfWidth);
-      return row;
-   }
+               const Column& yb) const;
 
    // Why a judged row is unsure: the readings' digits, or an interval wider
    // than the threshold, with about how many runs a side would decide it.
-   void explainUnsure(Row& row, double shift, double halfWidth) const {
-      if (row.resolutionPercent >= settings.thresholdPercent) {
-         row.resolutionLimited = true;
-         row.note = "readings of " + std::to_string(digits) + " digits leave the ratio open by " +
-                    Format::number(row.resolutionPercent, 2) +
-                    "% alone, as much as the threshold or more; " + exactAdvice;
-         return;
-      }
-      // The interval must narrow to the distance between the estimate and
-      // the threshold: within it for `same`, beyond it otherwise.
-      const double threshold = settings.thresholdPercent / 100;
-      const double distance = std::fabs(std::fabs(shift) - std::log1p(threshold));
-      const double scale =
-          1.0 / static_cast<double>(row.baseRuns) + 1.0 / static_cast<double>(row.newRuns);
-      if (distance > 1e-9 && halfWidth > 0) {
-         const double runs = 2 * halfWidth * halfWidth / (scale * distance * distance);
-         if (runs < 1e6)
-            row.runsToDecide = std::max(static_cast<std::size_t>(std::ceil(runs)),
-                                        std::max(row.baseRuns, row.newRuns) + 1);
-      }
-      row.note = "interval wider than the threshold; smallest detectable change " +
-                 Format::number(row.detectablePercent, 2) + "%";
-   }
+   void explainUnsure(Row& row, double shift, double halfWidth) const;
 
    Settings settings;
    Precision readings;

@@ -17,6 +17,7 @@
 #include "programs/common/statistics/Statistics.h"
 #include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/compare/GateLines.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/runs/Context.h"
@@ -111,7 +112,7 @@ TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
          run.results.cycles[0][0][0] = broken;
       const Comparison comparison(base, fresh, {});
       for (const double limit : {0.0, 5.0, 1000.0}) {
-         const Comparison::Gate gate = comparison.gate(limit);
+         const GateLines gate = GateLines::of(comparison, limit);
          EXPECT_EQ(gate.status, 4) << limit;
          ASSERT_EQ(gate.lines.size(), 37u);
          EXPECT_EQ(gate.lines[0],
@@ -133,14 +134,14 @@ TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
    EXPECT_TRUE(std::isfinite(one.geometricMean().ratio));
    EXPECT_TRUE(one.geometricMean().judged);
    EXPECT_EQ(one.geometricMean().note, "over the 35 of 36 cells whose readings are all above zero");
-   const Comparison::Gate gate = one.gate(5);
+   const GateLines gate = GateLines::of(one, 5);
    EXPECT_EQ(gate.status, 4);
    EXPECT_EQ(gate.lines, (std::vector<std::string>{"could not judge vectors 10, style pure c, "
                                                    "size 2000: no cycles in run 3 of NEW"}));
    // A cell slower beyond the limit still fails as slower.
    fresh = draws.runs(8, 0.01, 0, OverloadedOps, 1, 1.2);
    fresh[2].results.cycles[1][PureC][4] = 0;
-   const Comparison::Gate slower = Comparison(base, fresh, {}).gate(5);
+   const GateLines slower = GateLines::of(Comparison(base, fresh, {}), 5);
    EXPECT_EQ(slower.status, 3);
    ASSERT_EQ(slower.lines.size(), 1u);
    EXPECT_EQ(slower.lines[0].rfind("a cell is slower by more than 5%: vectors 2, style overloaded "
@@ -166,7 +167,7 @@ TEST(VecsumCompareGate, OneRunOrSixtyTheRuleForTooFewRunsIsTheSameForEachSide) {
       EXPECT_EQ(row.note, "BASE has 1 run; each side needs at least 3");
       EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
       EXPECT_EQ(comparison.gate(5).status, 4);
-      EXPECT_EQ(comparison.gate(5).lines[0],
+      EXPECT_EQ(GateLines::of(comparison, 5).lines[0],
                 "could not judge vectors 2, style dynamic vectors, size 10: BASE has 1 run; each "
                 "side needs at least 3; the gate needs 6 runs a side");
    }
@@ -182,7 +183,7 @@ TEST(VecsumCompareGate, FiveRunsASideAreTooFewForTheGateSixAreEnough) {
    // The verdicts are reached (p = 2/252)...
    EXPECT_EQ(count(five, Comparison::Slower), 36);
    // ... but no bound at confidence 1 - 0.05 / 37 (1/252 is above 0.00135).
-   const Comparison::Gate gate = five.gate(5);
+   const GateLines gate = GateLines::of(five, 5);
    EXPECT_EQ(gate.status, 4);
    ASSERT_EQ(gate.lines.size(), 37u);
    EXPECT_EQ(gate.lines[5], "could not judge vectors 2, style dynamic vectors, size 5000: 5 and 5 "
@@ -190,8 +191,8 @@ TEST(VecsumCompareGate, FiveRunsASideAreTooFewForTheGateSixAreEnough) {
                             "it needs 6 runs a side");
    EXPECT_EQ(five.gateRunsNeeded(), 6u);
    // Three runs a side: no verdict either.
-   const Comparison::Gate three =
-       Comparison(draws.runs(3, 0.01), draws.runs(3, 0.01, -1, -1, -1, 1.5, true), {}).gate(5);
+   const GateLines three = GateLines::of(
+       Comparison(draws.runs(3, 0.01), draws.runs(3, 0.01, -1, -1, -1, 1.5, true), {}), 5);
    EXPECT_EQ(three.status, 4);
    ASSERT_EQ(three.lines.size(), 37u);
    EXPECT_EQ(three.lines[0], "could not judge vectors 2, style dynamic vectors, size 10: 3 and 3 "
@@ -199,8 +200,10 @@ TEST(VecsumCompareGate, FiveRunsASideAreTooFewForTheGateSixAreEnough) {
                              "runs a side");
    const Comparison six(draws.runs(6, 0.01), draws.runs(6, 0.01, -1, -1, -1, 1.5, true), {});
    EXPECT_EQ(six.gate(5).status, 3);
-   EXPECT_EQ(six.gate(5).lines.size(), 37u);
-   EXPECT_EQ(six.gate(5).lines[36].rfind("the geometric mean is slower by more than 5%", 0), 0u);
+   EXPECT_EQ(GateLines::of(six, 5).lines.size(), 37u);
+   EXPECT_EQ(
+       GateLines::of(six, 5).lines[36].rfind("the geometric mean is slower by more than 5%", 0),
+       0u);
    EXPECT_EQ(six.gate(60).status, 0);
 }
 
@@ -259,7 +262,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    base = scaled(draws.runs(7, 0.01), 4, 1.3L);
    const Comparison seven(base, draws.runs(7, 0.01, -1, -1, -1, 1.10, true), {});
    ASSERT_EQ(seven.slowRuns().size(), 1u);
-   const Comparison::Gate gate = seven.gate(5);
+   const GateLines gate = GateLines::of(seven, 5);
    EXPECT_EQ(gate.status, 3);
    ASSERT_FALSE(gate.lines.empty());
    EXPECT_NE(gate.lines.back().find("without the slow runs"), std::string::npos)
@@ -343,7 +346,7 @@ TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    EXPECT_LT(slow.gateLow, slow.low);
    EXPECT_EQ(comparison.gate(0).status, 3);
    EXPECT_EQ(comparison.gate(15).status, 0);
-   EXPECT_EQ(comparison.gate(0).lines.size(), 1u);
+   EXPECT_EQ(GateLines::of(comparison, 0).lines.size(), 1u);
 }
 
 TEST(VecsumCompare, TwoDrawsOfTheSameRunsFlagAboutAlphaOfTheCells) {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
+#include "programs/vecsum-report/compare/GateLines.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/statistics/BoundedShift.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
@@ -320,10 +322,10 @@ TEST(VecsumSignFlip, TenPairsFindOneCellFivePercentSlowerAtThreePercentNoise) {
    for (int trial = 0; trial < trials; ++trial) {
       const Comparison paired(draws.runs(10, 0.03), draws.runs(10, 0.03, 0, PureC, 3, 1.05),
                               {2, 0.05, true});
-      const Comparison::Gate gate = paired.gate(0);
+      const GateLines gate = GateLines::of(paired, 0);
       fired += gate.status == 3;
       for (const std::string& line : gate.lines)
-         named += line.find(Comparison::cellName(0, PureC, 3)) != std::string::npos;
+         named += line.find(Cell{0, PureC, 3}.keyed()) != std::string::npos;
    }
    EXPECT_GE(fired, 40);
    // The gate names the slowed cell in (nearly) every comparison it fires.
@@ -400,7 +402,7 @@ TEST(VecsumPaired, ADriftStopsTheGateOfRunsTakenOneSideAfterTheOther) {
    const std::vector<Readings> fresh = shifted(draws.runs(10, 0.002), drift);
    const Comparison apart(base, fresh, {});
    ASSERT_EQ(apart.drifts().size(), 1u);
-   const Comparison::Gate gate = apart.gate(0);
+   const GateLines gate = GateLines::of(apart, 0);
    EXPECT_EQ(gate.status, 4);
    ASSERT_EQ(gate.lines.size(), 1u);
    EXPECT_EQ(gate.lines[0].rfind("could not judge: the 10 NEW runs grow slower over their order "

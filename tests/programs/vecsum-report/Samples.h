@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <sstream>
@@ -31,6 +32,17 @@ public:
                results.cpuTime[sum][style][size] = (style + 1) * 0.5L;
             }
       return results;
+   }
+
+   // `runs` with every reading of run `run` times `factor`, in whole cycles.
+   static std::vector<vecsum::Readings> scaled(std::vector<vecsum::Readings> runs, std::size_t run,
+                                               long double factor) {
+      for (int sum = 0; sum < vecsum::Layout::sumCount; ++sum)
+         for (int style = 0; style < vecsum::Layout::styleCount; ++style)
+            for (int size = 0; size < vecsum::Layout::sizeCount; ++size)
+               runs[run].results.cycles[sum][style][size] =
+                   std::round(runs[run].results.cycles[sum][style][size] * factor);
+      return runs;
    }
 
    // A run whose readings are `cycles` and `nanoseconds` per element in

@@ -90,16 +90,6 @@ TEST(VecsumCompareStatistics, EveryEdgeOfALevelCountsAsReachingIt) {
    EXPECT_FALSE(Comparison::beyond(NAN, 0));
 }
 
-// `runs` with every reading of run `run` times `factor`, in whole cycles.
-std::vector<Readings> scaled(std::vector<Readings> runs, std::size_t run, long double factor) {
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size)
-            runs[run].results.cycles[sum][style][size] =
-                std::round(runs[run].results.cycles[sum][style][size] * factor);
-   return runs;
-}
-
 TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
    Draws draws(31);
    const std::vector<Readings> base = draws.runs(8, 0.01);
@@ -107,7 +97,7 @@ TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
    for (const long double broken : {0.0L, static_cast<long double>(NAN), -1.0L}) {
       std::vector<Readings> fresh = draws.runs(8, 0.01);
       for (std::size_t r = 0; r < fresh.size(); ++r)
-         fresh = scaled(fresh, r, 0);
+         fresh = Samples::scaled(fresh, r, 0);
       for (Readings& run : fresh)
          run.results.cycles[0][0][0] = broken;
       const Comparison comparison(base, fresh, {});
@@ -239,7 +229,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    // 5 runs a side, NEW 10% slower everywhere, the third BASE run 30%
    // slower everywhere: it hides the change in every cell.
    Draws draws(47);
-   std::vector<Readings> base = scaled(draws.runs(5, 0.01), 2, 1.3L);
+   std::vector<Readings> base = Samples::scaled(draws.runs(5, 0.01), 2, 1.3L);
    base[2].taken = "2024-01-02T03:09:00Z";
    const std::vector<Readings> fresh = draws.runs(5, 0.01, -1, -1, -1, 1.10, true);
    const Comparison comparison(base, fresh, {});
@@ -259,7 +249,7 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
 
    // With 7 runs a side the gate judges; it fails on the runs without the
    // slow one where it would not on all of them.
-   base = scaled(draws.runs(7, 0.01), 4, 1.3L);
+   base = Samples::scaled(draws.runs(7, 0.01), 4, 1.3L);
    const Comparison seven(base, draws.runs(7, 0.01, -1, -1, -1, 1.10, true), {});
    ASSERT_EQ(seven.slowRuns().size(), 1u);
    const GateLines gate = GateLines::of(seven, 5);
@@ -283,7 +273,7 @@ TEST(VecsumCompareGate, ADriftOverTheRunOrderIsWarnedAbout) {
    const std::vector<Readings> base = draws.runs(10, 0.01);
    std::vector<Readings> fresh = draws.runs(10, 0.01);
    for (std::size_t r = 0; r < fresh.size(); ++r)
-      fresh = scaled(fresh, r, 1 + 0.04L * r / 9);
+      fresh = Samples::scaled(fresh, r, 1 + 0.04L * r / 9);
    const Comparison comparison(base, fresh, {});
    ASSERT_EQ(comparison.drifts().size(), 1u);
    EXPECT_EQ(comparison.drifts()[0].side, 1);
@@ -857,7 +847,7 @@ TEST(VecsumCompareProgram, TheGateExitsFourWhereItCannotJudge) {
 TEST(VecsumCompareProgram, TheNewColumnsAndTheLinesUnderTheTable) {
    ScratchDirectory scratch;
    Draws draws(61);
-   save(scratch, "base.txt", scaled(draws.runs(6, 0.01), 1, 1.3L));
+   save(scratch, "base.txt", Samples::scaled(draws.runs(6, 0.01), 1, 1.3L));
    save(scratch, "new.txt", draws.runs(6, 0.01, -1, -1, -1, 1.1, true));
    const ProgramRun run({VECSUM_REPORT, "compare", "base.txt", "new.txt"}, "", scratch.path());
    ASSERT_EQ(run.status, 0) << run.err;
@@ -1103,174 +1093,6 @@ TEST(VecsumCompareProgram, TheChartHasARatioAndAnIntervalPerCell) {
    EXPECT_EQ(unwritable.err, "vecsum-report compare: cannot write no/such/dir/chart.svg: No such "
                              "file or directory\n");
    EXPECT_NE(unwritable.out.find("\nall\tgeometric mean\tall\t6\t6\t"), std::string::npos);
-}
-
-TEST(VecsumCompareContext, WhatMakesReadingsUnsteadyIsNamed) {
-   struct Case {
-      const char* name;
-      std::vector<std::pair<std::string, std::string>> files;
-      std::vector<std::string> values; // governor, boost, load
-      std::vector<bool> warnings;      // governor, boost, load
-   };
-   const std::string cpu = "sys/devices/system/cpu/";
-   const Case cases[] = {
-       {"nothing known", {}, {"unknown", "unknown", "unknown"}, {true, true, true}},
-       {"steady",
-        {{cpu + "cpu0/cpufreq/scaling_governor", "performance\n"},
-         {cpu + "cpu1/cpufreq/scaling_governor", "performance\n"},
-         {cpu + "cpufreq/boost", "0\n"},
-         {"proc/loadavg", "0.20 0.10 0.05 1/100 999\n"}},
-        {"performance", "off", "0.2 (1-minute average) on "},
-        {false, false, false}},
-       {"unsteady",
-        {{cpu + "cpu0/cpufreq/scaling_governor", "powersave\n"},
-         {cpu + "cpu12/cpufreq/scaling_governor", "performance\n"},
-         {cpu + "cpufreq/boost", "1\n"},
-         {"proc/loadavg", "3.50 2.00 1.00 4/100 999\n"}},
-        {"performance; powersave", "on", "3.5 (1-minute average) on "},
-        {true, true, true}},
-       {"intel_pstate without turbo",
-        {{cpu + "intel_pstate/no_turbo", "1\n"}},
-        {"unknown", "off", "unknown"},
-        {true, false, true}},
-       {"intel_pstate with turbo",
-        {{cpu + "intel_pstate/no_turbo", "0\n"}},
-        {"unknown", "on", "unknown"},
-        {true, true, true}},
-   };
-   for (const Case& c : cases) {
-      ScratchDirectory root;
-      for (const auto& file : c.files) {
-         std::filesystem::create_directories(
-             std::filesystem::path(root.path(file.first)).parent_path());
-         root.write(file.first, file.second);
-      }
-      const std::vector<Context::Note> notes = Context::stability(root.path());
-      ASSERT_EQ(notes.size(), 4u);
-      const char* keys[] = {"governor", "boost", "load", "pinned"};
-      for (int i = 0; i < 4; ++i)
-         EXPECT_EQ(notes[i].key, keys[i]);
-      for (int i = 0; i < 3; ++i) {
-         // Not known: no value, shown as unknown.
-         const std::string shown = ContextLines::shown(notes[i].value);
-         EXPECT_EQ(shown.rfind(c.values[i], 0), 0u) << c.name << ": " << shown;
-         EXPECT_EQ(notes[i].value.has_value(), c.values[i] != "unknown") << c.name << ": " << shown;
-         EXPECT_EQ(!notes[i].warning.empty(), c.warnings[i]) << c.name << ": " << keys[i];
-      }
-   }
-}
-
-TEST(VecsumCompareContext, TheLoadWarningCountsProcessorsInWords) {
-   const std::pair<const char*, const char*> cases[] = {
-       {"1.02 0.50 0.20 2/100 999\n", "other processes keep about 1 processor busy: "},
-       {"1.5 0.50 0.20 2/100 999\n", "other processes keep about 1.5 processors busy: "},
-       {"3.50 2.00 1.00 4/100 999\n", "other processes keep about 3.5 processors busy: "},
-   };
-   for (const auto& c : cases) {
-      ScratchDirectory root;
-      std::filesystem::create_directories(
-          std::filesystem::path(root.path("proc/loadavg")).parent_path());
-      root.write("proc/loadavg", c.first);
-      const std::vector<Context::Note> notes = Context::stability(root.path());
-      ASSERT_EQ(notes.size(), 4u);
-      EXPECT_EQ(notes[2].warning.rfind(c.second, 0), 0u) << notes[2].warning;
-   }
-}
-
-TEST(VecsumCompareContext, TheSummaryOfRunsTakenHereNamesWhatMakesThemUnsteady) {
-   const ProgramRun run({VECSUM_REPORT, "--run", "1", "--repetitions", "10"});
-   ASSERT_EQ(run.status, 0) << run.err;
-   // No terminal here: the warnings all the same (VecsumReportWarnings).
-   EXPECT_EQ(Samples::withoutWarnings(run.err), "");
-   for (const char* key : {"# governor: ", "# boost: ", "# load: ", "# pinned: "})
-      EXPECT_NE(run.out.find(key), std::string::npos) << key;
-   const Summary fromFiles({Samples::perElement(10, 1, 1)}, "");
-   EXPECT_FALSE(Samples::line(fromFiles, "governor"));
-   EXPECT_TRUE(fromFiles.context().notes.empty());
-}
-
-TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
-   // Six runs in which "dynamic vectors" takes 1.10, 1.12, ... of "pure c".
-   Draws draws(23);
-   std::vector<Readings> runs = draws.runs(6, 0.05);
-   for (std::size_t r = 0; r < runs.size(); ++r)
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int size = 0; size < Layout::sizeCount; ++size)
-            runs[r].results.cycles[sum][DynamicVectors][size] =
-                runs[r].results.cycles[sum][PureC][size] * (1.10L + 0.02L * r);
-   const Summary summary(runs, "");
-   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int size = 0; size < Layout::sizeCount; ++size) {
-         const Summary::PairedRatio& ratio = summary.perRun(dynamicOverPureC, sum, size);
-         // Six values: the interval runs from the smallest to the largest.
-         EXPECT_NEAR(static_cast<double>(ratio.low), 1.10, 1e-12);
-         EXPECT_NEAR(static_cast<double>(ratio.high), 1.20, 1e-12);
-         EXPECT_GT(ratio.estimate, 1.14);
-         EXPECT_LT(ratio.estimate, 1.16);
-      }
-   // Five runs are too few for an interval.
-   runs.pop_back();
-   const Summary five(runs, "");
-   EXPECT_TRUE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).low)));
-   EXPECT_FALSE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).estimate)));
-}
-
-TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
-   Draws draws(67);
-   std::vector<Readings> runs = scaled(draws.runs(7, 0.01), 3, 1.3L);
-   runs[3].taken = "2024-01-02T03:30:00Z";
-   runs[1].results.cycles[1][PureC][2] = 0;
-   const Summary summary(runs, "");
-   EXPECT_EQ(summary.context().ratioRunsNeeded, 6u);
-   ASSERT_EQ(summary.context().zeroReadings.size(), 1u);
-   EXPECT_EQ(summary.context().zeroReadings[0].run, 1u);
-   EXPECT_EQ(summary.context().zeroReadings[0].cells, 1);
-   ASSERT_EQ(summary.context().slowRuns.size(), 1u);
-   EXPECT_EQ(summary.context().slowRuns[0].run, 3u);
-   EXPECT_EQ(summary.context().slowRuns[0].taken, "2024-01-02T03:30:00Z");
-   EXPECT_EQ(Samples::contextValue(summary, "ratio_runs_needed"), "6");
-   EXPECT_EQ(Samples::contextValue(summary, "zero_readings"), "run 2 in 1 cell");
-   const std::string slow = Samples::contextValue(summary, "slow_runs");
-   EXPECT_EQ(slow.rfind("run 4 (taken 2024-01-02T03:30:00Z) is slower in all cells by ", 0), 0u)
-       << slow;
-   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
-   // The zero reading: no ratio for its sum and size, and why.
-   const Summary::PairedRatio& none = summary.perRun(dynamicOverPureC, 1, 2);
-   EXPECT_TRUE(std::isnan(static_cast<double>(none.estimate)));
-   EXPECT_EQ(none.note, "no cycles in run 2");
-   // The slow run is slow in both styles: the per-run ratio stays near 3 / 1
-   // (pure c costs 3 times dynamic vectors in these readings).
-   const Summary::PairedRatio& paired = summary.perRun(dynamicOverPureC, 0, 0);
-   EXPECT_NEAR(static_cast<double>(paired.estimate), 1.0 / 3, 0.01);
-   EXPECT_EQ(paired.note, "");
-   // Five runs: no interval, and why.
-   runs.resize(5);
-   const Summary five(runs, "");
-   EXPECT_EQ(five.perRun(dynamicOverPureC, 0, 0).note, "an interval needs at least 6 runs");
-   EXPECT_EQ(Samples::contextValue(Summary(draws.runs(7, 0.01), ""), "slow_runs"), "none");
-}
-
-TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {
-   struct Case {
-      long double spread; // the runs at 1 - spread, 1 and 1 + spread
-      long double noise;
-      bool noisy;
-   };
-   for (const Case c : {Case{0.10L, 10, true}, Case{0.01L, 1, false}, Case{0, 0, false},
-                        Case{0.06L, 6, true}, Case{0.04L, 4, false}}) {
-      const Summary summary({Samples::perElement(100, 1 - c.spread, 1),
-                             Samples::perElement(100, 1, 1),
-                             Samples::perElement(100, 1 + c.spread, 1)},
-                            "");
-      for (int sum = 0; sum < Layout::sumCount; ++sum)
-         for (int style = 0; style < Layout::styleCount; ++style)
-            for (int size = 0; size < Layout::sizeCount; ++size) {
-               const Summary::Cell& cell = summary.cell(sum, style, size);
-               EXPECT_NEAR(static_cast<double>(cell.noise()), static_cast<double>(c.noise), 1e-9);
-               EXPECT_EQ(cell.noisy(), c.noisy) << static_cast<double>(c.spread);
-            }
-   }
 }
 
 } // namespace

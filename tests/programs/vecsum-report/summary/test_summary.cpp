@@ -1,5 +1,6 @@
 // Statistics of readings: median, minimum and maximum, figures per element,
-// ratios of the styles and the context of the runs.
+// ratios of the styles (with their intervals from the runs one by one), the
+// cells that stray, and the context of the runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +9,10 @@
 
 #include "programs/common/Layout.h"
 #include "programs/common/statistics/Statistics.h"
+#include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/summary/Summary.h"
+#include "tests/programs/vecsum-report/Draws.h"
 #include "tests/programs/vecsum-report/Samples.h"
 
 namespace {
@@ -227,6 +230,90 @@ TEST(VecsumReportStatistics, TheCounterRateComesOnlyFromCpuTimesFineEnoughToCoun
                EXPECT_EQ(summary.cell(sum, style, size).coarse,
                          run.results.cpuTime[sum][style][size] < 100e-6L)
                    << c.name << ": cell " << sum << ' ' << style << ' ' << size;
+   }
+}
+
+TEST(VecsumCompareSummary, StyleRatiosComeWithAnIntervalFromTheRunsOneByOne) {
+   // Six runs in which "dynamic vectors" takes 1.10, 1.12, ... of "pure c".
+   Draws draws(23);
+   std::vector<Readings> runs = draws.runs(6, 0.05);
+   for (std::size_t r = 0; r < runs.size(); ++r)
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int size = 0; size < Layout::sizeCount; ++size)
+            runs[r].results.cycles[sum][DynamicVectors][size] =
+                runs[r].results.cycles[sum][PureC][size] * (1.10L + 0.02L * r);
+   const Summary summary(runs, "");
+   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
+   for (int sum = 0; sum < Layout::sumCount; ++sum)
+      for (int size = 0; size < Layout::sizeCount; ++size) {
+         const Summary::PairedRatio& ratio = summary.perRun(dynamicOverPureC, sum, size);
+         // Six values: the interval runs from the smallest to the largest.
+         EXPECT_NEAR(static_cast<double>(ratio.low), 1.10, 1e-12);
+         EXPECT_NEAR(static_cast<double>(ratio.high), 1.20, 1e-12);
+         EXPECT_GT(ratio.estimate, 1.14);
+         EXPECT_LT(ratio.estimate, 1.16);
+      }
+   // Five runs are too few for an interval.
+   runs.pop_back();
+   const Summary five(runs, "");
+   EXPECT_TRUE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).low)));
+   EXPECT_FALSE(std::isnan(static_cast<double>(five.perRun(dynamicOverPureC, 0, 0).estimate)));
+}
+
+TEST(VecsumCompareSummary, StyleRatiosNameTooFewRunsZeroReadingsAndSlowRuns) {
+   Draws draws(67);
+   std::vector<Readings> runs = Samples::scaled(draws.runs(7, 0.01), 3, 1.3L);
+   runs[3].taken = "2024-01-02T03:30:00Z";
+   runs[1].results.cycles[1][PureC][2] = 0;
+   const Summary summary(runs, "");
+   EXPECT_EQ(summary.context().ratioRunsNeeded, 6u);
+   ASSERT_EQ(summary.context().zeroReadings.size(), 1u);
+   EXPECT_EQ(summary.context().zeroReadings[0].run, 1u);
+   EXPECT_EQ(summary.context().zeroReadings[0].cells, 1);
+   ASSERT_EQ(summary.context().slowRuns.size(), 1u);
+   EXPECT_EQ(summary.context().slowRuns[0].run, 3u);
+   EXPECT_EQ(summary.context().slowRuns[0].taken, "2024-01-02T03:30:00Z");
+   EXPECT_EQ(Samples::contextValue(summary, "ratio_runs_needed"), "6");
+   EXPECT_EQ(Samples::contextValue(summary, "zero_readings"), "run 2 in 1 cell");
+   const std::string slow = Samples::contextValue(summary, "slow_runs");
+   EXPECT_EQ(slow.rfind("run 4 (taken 2024-01-02T03:30:00Z) is slower in all cells by ", 0), 0u)
+       << slow;
+   const Summary::Ratio& dynamicOverPureC = Summary::ratios[0];
+   // The zero reading: no ratio for its sum and size, and why.
+   const Summary::PairedRatio& none = summary.perRun(dynamicOverPureC, 1, 2);
+   EXPECT_TRUE(std::isnan(static_cast<double>(none.estimate)));
+   EXPECT_EQ(none.note, "no cycles in run 2");
+   // The slow run is slow in both styles: the per-run ratio stays near 3 / 1
+   // (pure c costs 3 times dynamic vectors in these readings).
+   const Summary::PairedRatio& paired = summary.perRun(dynamicOverPureC, 0, 0);
+   EXPECT_NEAR(static_cast<double>(paired.estimate), 1.0 / 3, 0.01);
+   EXPECT_EQ(paired.note, "");
+   // Five runs: no interval, and why.
+   runs.resize(5);
+   const Summary five(runs, "");
+   EXPECT_EQ(five.perRun(dynamicOverPureC, 0, 0).note, "an interval needs at least 6 runs");
+   EXPECT_EQ(Samples::contextValue(Summary(draws.runs(7, 0.01), ""), "slow_runs"), "none");
+}
+
+TEST(VecsumCompareSummary, CellsStrayingByMoreThanFivePercentAreMarked) {
+   struct Case {
+      long double spread; // the runs at 1 - spread, 1 and 1 + spread
+      long double noise;
+      bool noisy;
+   };
+   for (const Case c : {Case{0.10L, 10, true}, Case{0.01L, 1, false}, Case{0, 0, false},
+                        Case{0.06L, 6, true}, Case{0.04L, 4, false}}) {
+      const Summary summary({Samples::perElement(100, 1 - c.spread, 1),
+                             Samples::perElement(100, 1, 1),
+                             Samples::perElement(100, 1 + c.spread, 1)},
+                            "");
+      for (int sum = 0; sum < Layout::sumCount; ++sum)
+         for (int style = 0; style < Layout::styleCount; ++style)
+            for (int size = 0; size < Layout::sizeCount; ++size) {
+               const Summary::Cell& cell = summary.cell(sum, style, size);
+               EXPECT_NEAR(static_cast<double>(cell.noise()), static_cast<double>(c.noise), 1e-9);
+               EXPECT_EQ(cell.noisy(), c.noisy) << static_cast<double>(c.spread);
+            }
    }
 }
 

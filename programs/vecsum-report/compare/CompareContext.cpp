@@ -6,6 +6,7 @@
 
 #include "programs/common/Cell.h"
 #include "programs/common/Format.h"
+#include "programs/vecsum-report/compare/RowNote.h"
 #include "programs/vecsum-report/input/RunKeys.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/SignedRankTest.h"
@@ -124,7 +125,7 @@ std::string CompareContext::unsure(const Comparison& comparison) {
    if (coarse > 0)
       text += "; " + std::to_string(coarse) + (coarse == 1 ? " is" : " are") +
               " held back by the readings' " + std::to_string(comparison.precision().digits()) +
-              " digits, which no count of runs refines: " + Comparison::exactAdvice;
+              " digits, which no count of runs refines: " + RowNote::exactAdvice;
    return text;
 }
 
@@ -178,7 +179,7 @@ std::string CompareContext::heldByDigits(const Comparison& comparison) {
    return std::to_string(held) + " of " + std::to_string(Comparison::gateRows) +
           " rows held back by readings of " + std::to_string(comparison.printedDigits()) +
           " digits, too coarse for the threshold of " +
-          Format::number(comparison.thresholdPercent()) + "%: " + Comparison::exactAdvice;
+          Format::number(comparison.thresholdPercent()) + "%: " + RowNote::exactAdvice;
 }
 
 std::string CompareContext::counts(const Comparison& comparison) {

@@ -6,6 +6,7 @@
 #include "programs/common/Format.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-report/compare/CompareContext.h"
+#include "programs/vecsum-report/compare/RowNote.h"
 #include "programs/vecsum-report/output/MarkdownWriter.h"
 
 namespace vecsum {
@@ -35,9 +36,8 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
    out << "| cell | base | new | ratio [" << percent << " interval] | verdict |\n"
        << "|:---|---:|---:|:---|:---|\n";
    for (const auto& [sum, style, size] : Cell::all())
-      row(out, comparison.precision(), Cell{sum, style, size}.text(),
-          comparison.row(sum, style, size));
-   row(out, comparison.precision(), "geometric mean", mean);
+      row(out, comparison, Cell{sum, style, size}.text(), comparison.row(sum, style, size));
+   row(out, comparison, "geometric mean", mean);
    out << "\nbase and new: median CPU cycles per element; ratio: new / base.\n\n";
 
    // The methods are the same in every comparison: the TSV and JSON outputs
@@ -52,14 +52,16 @@ void CompareMarkdownWriter::write(std::ostream& out, const Comparison& compariso
           << MarkdownWriter::text(ContextLines::shown(line.value)) << '\n';
 }
 
-void CompareMarkdownWriter::row(std::ostream& out, const Precision& precision,
+void CompareMarkdownWriter::row(std::ostream& out, const Comparison& comparison,
                                 const std::string& name, const Comparison::Row& row) {
+   const Precision& precision = comparison.precision();
+   const std::string note = RowNote::of(comparison, row);
    const bool decided = row.verdict == Comparison::Slower || row.verdict == Comparison::Faster;
    out << "| " << name << " | " << precision.number(row.baseMedian, 3) << " | "
        << precision.number(row.newMedian, 3) << " | "
        << MarkdownWriter::interval(precision, row.ratio, row.low, row.high) << " | "
        << (decided ? "**" : "") << Comparison::name(row.verdict) << (decided ? "**" : "")
-       << (row.note.empty() ? "" : " (" + MarkdownWriter::text(row.note) + ")") << " |\n";
+       << (note.empty() ? "" : " (" + MarkdownWriter::text(note) + ")") << " |\n";
 }
 
 } // namespace vecsum

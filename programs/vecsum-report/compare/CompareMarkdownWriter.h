@@ -28,7 +28,7 @@ public:
                      const std::vector<ContextLines::Line>& found = {});
 
 private:
-   static void row(std::ostream& out, const Precision& precision, const std::string& name,
+   static void row(std::ostream& out, const Comparison& comparison, const std::string& name,
                    const Comparison::Row& row);
 };
 

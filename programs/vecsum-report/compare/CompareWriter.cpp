@@ -1,6 +1,7 @@
 #include "programs/vecsum-report/compare/CompareWriter.h"
 
 #include "programs/common/Cell.h"
+#include "programs/vecsum-report/compare/RowNote.h"
 #include "programs/vecsum-report/output/TsvWriter.h"
 
 namespace vecsum {
@@ -14,11 +15,11 @@ void CompareWriter::tsv(std::ostream& out, const Comparison& comparison,
    out << '\n';
    for (const auto& [sum, style, size] : Cell::all()) {
       out << Layout::vectors[sum] << '\t' << Layout::styleName(style) << '\t' << Layout::size(size);
-      tsvFigures(out, comparison.precision(), comparison.row(sum, style, size),
+      tsvFigures(out, comparison, comparison.row(sum, style, size),
                  without(comparison, sum, style, size));
    }
    out << "all\tgeometric mean\tall";
-   tsvFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
+   tsvFigures(out, comparison, comparison.geometricMean(), without(comparison));
    TsvWriter::context(out, after);
 }
 
@@ -35,12 +36,12 @@ void CompareWriter::json(std::ostream& out, const Comparison& comparison,
       out << separator << "    {\"vectors\": " << Layout::vectors[sum]
           << ", \"style\": " << JsonWriter::string(Layout::styleName(style))
           << ", \"size\": " << Layout::size(size);
-      jsonFigures(out, comparison.precision(), comparison.row(sum, style, size),
+      jsonFigures(out, comparison, comparison.row(sum, style, size),
                   without(comparison, sum, style, size));
       separator = ",\n";
    }
    out << "\n  ],\n  \"geometric_mean\": {\"cells\": " << comparison.meanCells();
-   jsonFigures(out, comparison.precision(), comparison.geometricMean(), without(comparison));
+   jsonFigures(out, comparison, comparison.geometricMean(), without(comparison));
    out << "\n}\n";
 }
 
@@ -71,20 +72,22 @@ std::string CompareWriter::runsToDecide(const Comparison::Row& row) {
               : "NA";
 }
 
-void CompareWriter::tsvFigures(std::ostream& out, const Precision& precision,
+void CompareWriter::tsvFigures(std::ostream& out, const Comparison& comparison,
                                const Comparison::Row& row, const Comparison::Row* other) {
+   const Precision& precision = comparison.precision();
    out << '\t' << row.baseRuns << '\t' << row.newRuns << '\t' << precision.number(row.baseMedian)
        << '\t' << precision.number(row.newMedian) << '\t' << precision.number(row.ratio) << '\t'
        << precision.number(row.low) << '\t' << precision.number(row.high) << '\t'
        << Format::number(row.p, 4) << '\t' << Comparison::name(row.verdict) << '\t' << pMethod(row)
        << '\t' << precision.number(row.baseNoise, 3) << '\t' << precision.number(row.newNoise, 3)
-       << '\t' << row.note << '\t' << precision.number(row.gateLow) << '\t'
+       << '\t' << RowNote::of(comparison, row) << '\t' << precision.number(row.gateLow) << '\t'
        << precision.number(row.detectablePercent, 3) << '\t' << runsToDecide(row) << '\t'
        << withoutVerdict(other) << '\n';
 }
 
-void CompareWriter::jsonFigures(std::ostream& out, const Precision& precision,
+void CompareWriter::jsonFigures(std::ostream& out, const Comparison& comparison,
                                 const Comparison::Row& row, const Comparison::Row* other) {
+   const Precision& precision = comparison.precision();
    out << ", \"base_runs\": " << row.baseRuns << ", \"new_runs\": " << row.newRuns
        << ", \"base_median\": " << JsonWriter::number(precision, row.baseMedian)
        << ", \"new_median\": " << JsonWriter::number(precision, row.newMedian)
@@ -96,7 +99,7 @@ void CompareWriter::jsonFigures(std::ostream& out, const Precision& precision,
        << ", \"p_method\": " << JsonWriter::string(pMethod(row))
        << ", \"base_noise_pct\": " << JsonWriter::number(precision, row.baseNoise)
        << ", \"new_noise_pct\": " << JsonWriter::number(precision, row.newNoise)
-       << ", \"note\": " << JsonWriter::string(row.note)
+       << ", \"note\": " << JsonWriter::string(RowNote::of(comparison, row))
        << ", \"gate_low\": " << JsonWriter::number(precision, row.gateLow)
        << ", \"detectable_pct\": " << JsonWriter::number(precision, row.detectablePercent)
        << ", \"runs_to_decide\": "

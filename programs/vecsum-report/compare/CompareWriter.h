@@ -51,13 +51,14 @@ private:
 
    // The figures that come from the cycles (medians, ratios, their bounds,
    // the noise) follow the precision of the readings; the p-value comes from
-   // the ranks of the runs and has its own four digits.
-   static void tsvFigures(std::ostream& out, const Precision& precision, const Comparison::Row& row,
-                          const Comparison::Row* other);
+   // the ranks of the runs and has its own four digits. `row` is one of
+   // `comparison`.
+   static void tsvFigures(std::ostream& out, const Comparison& comparison,
+                          const Comparison::Row& row, const Comparison::Row* other);
 
    // As in the table, at the precision of the readings; the p-value to six
    // digits.
-   static void jsonFigures(std::ostream& out, const Precision& precision,
+   static void jsonFigures(std::ostream& out, const Comparison& comparison,
                            const Comparison::Row& row, const Comparison::Row* other);
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "programs/common/Format.h"
 #include "programs/vecsum-report/statistics/BoundedShift.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
 #include "programs/vecsum-report/statistics/RunChecks.h"
@@ -180,7 +179,7 @@ void Comparison::compareOverall(std::size_t baseRuns, std::size_t newRuns, bool 
    if (none) {
       overall.baseRuns = baseRuns;
       overall.newRuns = newRuns;
-      overall.note = "no cell has readings of cycles above zero in every run";
+      overall.note.kind = Note::NoWholeCell;
       return;
    }
    const std::vector<double>(&values)[2] = scores.values;
@@ -190,10 +189,7 @@ void Comparison::compareOverall(std::size_t baseRuns, std::size_t newRuns, bool 
    overall.baseNoise = spread(values[0]);
    overall.newNoise = spread(values[1]);
    if (usedCells < cellCount)
-      overall.note =
-          join("over the " + std::to_string(usedCells) + " of " + std::to_string(cellCount) +
-                   " cells whose readings are all above zero",
-               overall.note);
+      overall.note.ofCells = usedCells;
 }
 
 void Comparison::checkSides(const Sides& sides, const Scores& scores) {
@@ -266,10 +262,6 @@ void Comparison::jointTest(const std::vector<std::vector<double>> (&logs)[2],
    add(overall.judged, means);
    if (!differences.empty())
       joint = std::make_shared<const SignFlipMaximum>(differences);
-}
-
-std::string Comparison::join(const std::string& a, const std::string& b) {
-   return a.empty() ? b : b.empty() ? a : a + "; " + b;
 }
 
 std::size_t Comparison::runsForVerdict() const {
@@ -405,12 +397,11 @@ Comparison::Row Comparison::compare(const std::vector<double>& x, const std::vec
    for (int side = 0; side < 2; ++side)
       for (std::size_t r = 0; r < sides[side]->size(); ++r)
          if (!std::isfinite((*sides[side])[r])) {
-            row.note =
-                "no cycles in run " + std::to_string(r + 1) + " of " + (side == 0 ? "BASE" : "NEW");
+            row.note = {Note::NoCycles, side, r, 0};
             return row;
          }
    if (x.empty() || y.empty()) {
-      row.note = std::string(x.empty() ? "BASE" : "NEW") + " has no runs";
+      row.note = {Note::NoRuns, x.empty() ? 0 : 1, 0, 0};
       return row;
    }
    const Estimate test = pairs ? paired(x, y, xb, yb) : unpaired(x, y, xb, yb);
@@ -426,17 +417,12 @@ Comparison::Row Comparison::compare(const std::vector<double>& x, const std::vec
    row.detectablePercent = 100 * ((1 + threshold) * std::exp(halfWidth) - 1);
    for (int side = 0; side < 2; ++side)
       if (sides[side]->size() < minimumRuns) {
-         row.note = std::string(side == 0 ? "BASE" : "NEW") + " has " +
-                    std::to_string(sides[side]->size()) +
-                    (sides[side]->size() == 1 ? " run" : " runs") + "; each side needs at least " +
-                    std::to_string(minimumRuns);
+         row.note = {Note::TooFewRuns, side, sides[side]->size(), 0};
          row.gateLow = NAN;
          return row;
       }
    if (!test.reachable || !std::isfinite(row.low)) {
-      row.note = std::to_string(x.size()) + " and " + std::to_string(y.size()) +
-                 " runs cannot reach p <= " + Format::number(settings.alpha) + "; " +
-                 std::to_string(runsNeeded()) + " runs a side can";
+      row.note.kind = Note::Unreachable;
       row.gateLow = NAN;
       return row;
    }
@@ -450,9 +436,7 @@ Comparison::Row Comparison::compare(const std::vector<double>& x, const std::vec
 void Comparison::explainUnsure(Row& row, double shift, double halfWidth) const {
    if (row.resolutionPercent >= settings.thresholdPercent) {
       row.resolutionLimited = true;
-      row.note = "readings of " + std::to_string(digits) + " digits leave the ratio open by " +
-                 Format::number(row.resolutionPercent, 2) +
-                 "% alone, as much as the threshold or more; " + exactAdvice;
+      row.note.kind = Note::CoarseReadings;
       return;
    }
    // The interval must narrow to the distance between the estimate and
@@ -467,8 +451,7 @@ void Comparison::explainUnsure(Row& row, double shift, double halfWidth) const {
          row.runsToDecide = std::max(static_cast<std::size_t>(std::ceil(runs)),
                                      std::max(row.baseRuns, row.newRuns) + 1);
    }
-   row.note = "interval wider than the threshold; smallest detectable change " +
-              Format::number(row.detectablePercent, 2) + "%";
+   row.note.kind = Note::WideInterval;
 }
 
 } // namespace vecsum

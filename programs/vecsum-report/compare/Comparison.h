@@ -95,6 +95,35 @@ public:
    // The rows the gate judges: the cells and the geometric mean.
    static constexpr int gateRows = cellCount + 1;
 
+   // Why a row's verdict is `unsure`, or what else the row needs said, as
+   // data: RowNote words it.
+   struct Note {
+      enum Kind {
+         None,
+         // A reading of no cycles in run `count` (from 0) of `side`.
+         NoCycles,
+         // `side` has no runs.
+         NoRuns,
+         // `side` has `count` runs, fewer than minimumRuns.
+         TooFewRuns,
+         // The runs cannot reach p <= alpha; runsNeeded() can.
+         Unreachable,
+         // The readings' digits alone leave the ratio open by the threshold
+         // or more (resolutionPercent).
+         CoarseReadings,
+         // The interval is wider than the threshold (detectablePercent).
+         WideInterval,
+         // The geometric mean: no cell has readings above zero in every run.
+         NoWholeCell,
+      };
+      Kind kind = None;
+      int side = 0; // 0 BASE, 1 NEW
+      std::size_t count = 0;
+      // The geometric mean: the cells it takes in where fewer than all;
+      // 0 otherwise.
+      int ofCells = 0;
+   };
+
    struct Row {
       std::size_t baseRuns = 0, newRuns = 0;
       // Median cycles per element of each side; for the geometric mean row
@@ -107,7 +136,7 @@ public:
       // Median absolute deviation of each side, percent of its median.
       double baseNoise = NAN, newNoise = NAN;
       // Why the verdict is `unsure`, or what else the row needs said.
-      std::string note;
+      Note note;
       // Whether the readings allow a verdict: enough runs a side, every
       // reading of cycles above zero, a level that the runs can reach.
       bool judged = false;
@@ -246,9 +275,8 @@ public:
    // The noise threshold of the verdicts, percent.
    double thresholdPercent() const { return settings.thresholdPercent; }
 
-   // What to do about readings of few digits.
-   static constexpr const char* exactAdvice =
-       "take the runs with compare --run, or compare saved readings (--save), which are exact";
+   // The level of each row's verdict.
+   double alpha() const { return settings.alpha; }
 
 private:
    using Bounds = Resolution::Bounds;
@@ -310,8 +338,6 @@ private:
    // The rows of the joint test: every judged row's pairs' differences.
    void jointTest(const std::vector<std::vector<double>> (&logs)[2],
                   const std::vector<double> (&scores)[2]);
-
-   static std::string join(const std::string& a, const std::string& b);
 
    // The fewest runs a side for p <= alpha.
    std::size_t runsForVerdict() const;

@@ -4,6 +4,7 @@
 
 #include "programs/common/Format.h"
 #include "programs/vecsum-report/compare/CompareContext.h"
+#include "programs/vecsum-report/compare/RowNote.h"
 
 namespace vecsum {
 
@@ -18,7 +19,7 @@ GateLines GateLines::of(const Comparison& comparison, double percent) {
           (gate.openRows == 1 ? " row" : " rows") + " open by more than the limit of " +
           Format::number(percent) +
           "% alone: the gate finds a slowdown there only once it is that much larger; " +
-          Comparison::exactAdvice);
+          RowNote::exactAdvice);
    if (gate.drifted) {
       result.lines.push_back("could not judge: " + CompareContext::drifts(comparison) +
                              ": runs taken one side after the other turn a drift into a "
@@ -49,10 +50,11 @@ std::string GateLines::slower(const Comparison::Gate::Finding& finding, double p
 
 std::string GateLines::reason(const Comparison& comparison, const Comparison::Row& row) {
    const std::size_t needed = comparison.gateRunsNeeded();
-   if (!row.judged && !row.note.empty())
-      return row.note + (row.baseRuns < needed || row.newRuns < needed
-                             ? "; the gate needs " + std::to_string(needed) + " runs a side"
-                             : "");
+   const std::string note = RowNote::of(comparison, row);
+   if (!row.judged && !note.empty())
+      return note + (row.baseRuns < needed || row.newRuns < needed
+                         ? "; the gate needs " + std::to_string(needed) + " runs a side"
+                         : "");
    return std::to_string(row.baseRuns) + " and " + std::to_string(row.newRuns) +
           " runs are too few for the gate's bound at confidence 1 - alpha / " +
           std::to_string(Comparison::gateRows) + "; it needs " + std::to_string(needed) +

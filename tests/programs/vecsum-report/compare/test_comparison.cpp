@@ -18,6 +18,7 @@
 #include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/compare/GateLines.h"
+#include "programs/vecsum-report/compare/RowNote.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/output/ContextLines.h"
 #include "programs/vecsum-report/runs/Context.h"
@@ -123,7 +124,8 @@ TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
    EXPECT_EQ(one.meanCells(), 35);
    EXPECT_TRUE(std::isfinite(one.geometricMean().ratio));
    EXPECT_TRUE(one.geometricMean().judged);
-   EXPECT_EQ(one.geometricMean().note, "over the 35 of 36 cells whose readings are all above zero");
+   EXPECT_EQ(RowNote::of(one, one.geometricMean()),
+             "over the 35 of 36 cells whose readings are all above zero");
    const GateLines gate = GateLines::of(one, 5);
    EXPECT_EQ(gate.status, 4);
    EXPECT_EQ(gate.lines, (std::vector<std::string>{"could not judge vectors 10, style pure c, "
@@ -154,7 +156,7 @@ TEST(VecsumCompareGate, OneRunOrSixtyTheRuleForTooFewRunsIsTheSameForEachSide) {
       // But one BASE run cannot be told from an outlier: never judged.
       EXPECT_EQ(row.verdict, Comparison::Unsure);
       EXPECT_FALSE(row.judged);
-      EXPECT_EQ(row.note, "BASE has 1 run; each side needs at least 3");
+      EXPECT_EQ(RowNote::of(comparison, row), "BASE has 1 run; each side needs at least 3");
       EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
       EXPECT_EQ(comparison.gate(5).status, 4);
       EXPECT_EQ(GateLines::of(comparison, 5).lines[0],
@@ -210,8 +212,9 @@ TEST(VecsumCompareGate, SameOnlyWhereTheIntervalLiesWithinTheThreshold) {
          continue;
       EXPECT_GT(row.high / row.low, 1.04);
       EXPECT_NEAR(row.detectablePercent, 100 * (1.02 * std::sqrt(row.high / row.low) - 1), 1e-9);
-      EXPECT_EQ(row.note, "interval wider than the threshold; smallest detectable change " +
-                              Format::number(row.detectablePercent, 2) + "%");
+      EXPECT_EQ(RowNote::of(noisy, row),
+                "interval wider than the threshold; smallest detectable change " +
+                    Format::number(row.detectablePercent, 2) + "%");
       if (row.runsToDecide != 0) {
          EXPECT_GT(row.runsToDecide, 5u);
       }
@@ -416,12 +419,13 @@ TEST(VecsumCompare, VerdictsFollowTheThresholdAlphaAndTheNumberOfRuns) {
       const Comparison::Row& row = comparison.row(1, DynamicVectors, 5);
       EXPECT_EQ(row.verdict, c.verdict) << c.name << ": " << Comparison::name(row.verdict);
       if (c.verdict == Comparison::Unsure)
-         EXPECT_EQ(row.note, std::to_string(c.runs) + " and " + std::to_string(c.runs) +
-                                 " runs cannot reach p <= " + Format::number(c.alpha) + "; " +
-                                 std::to_string(comparison.runsNeeded()) + " runs a side can")
+         EXPECT_EQ(RowNote::of(comparison, row),
+                   std::to_string(c.runs) + " and " + std::to_string(c.runs) +
+                       " runs cannot reach p <= " + Format::number(c.alpha) + "; " +
+                       std::to_string(comparison.runsNeeded()) + " runs a side can")
              << c.name;
       else
-         EXPECT_EQ(row.note, "") << c.name;
+         EXPECT_EQ(RowNote::of(comparison, row), "") << c.name;
    }
 }
 

@@ -15,6 +15,7 @@
 #include "programs/vecsum-report/compare/CompareContext.h"
 #include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/compare/GateLines.h"
+#include "programs/vecsum-report/compare/RowNote.h"
 #include "programs/vecsum-report/input/SavedReadings.h"
 #include "programs/vecsum-report/statistics/BoundedShift.h"
 #include "programs/vecsum-report/statistics/MannWhitney.h"
@@ -265,9 +266,10 @@ TEST(VecsumResolution, EqualFiguresAreSameOnlyWhereTheirDigitsResolveTheThreshol
       EXPECT_LT(row.low, row.high) << c.name;
       EXPECT_EQ(comparison.printedDigits(), 2) << c.name;
       if (c.limited) {
-         EXPECT_EQ(row.note, "readings of 2 digits leave the ratio open by 8.7% alone, as much as "
-                             "the threshold or more; take the runs with compare --run, or compare "
-                             "saved readings (--save), which are exact")
+         EXPECT_EQ(RowNote::of(comparison, row),
+                   "readings of 2 digits leave the ratio open by 8.7% alone, as much as "
+                   "the threshold or more; take the runs with compare --run, or compare "
+                   "saved readings (--save), which are exact")
              << c.name;
          EXPECT_EQ(row.runsToDecide, 0u);
          EXPECT_NE(CompareContext::unsure(comparison).find("held back by the readings' 2 digits"),

@@ -5,7 +5,7 @@
 namespace vecsum {
 
 std::string RowNote::of(const Comparison& comparison, const Comparison::Row& row) {
-   const std::string why = reason(comparison, row);
+   std::string why = reason(comparison, row);
    if (row.note.ofCells == 0)
       return why;
    const std::string cells = "over the " + std::to_string(row.note.ofCells) + " of " +

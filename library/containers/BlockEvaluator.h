@@ -169,7 +169,9 @@ public:
    // before its first vector-aligned one); each block (at most Step
    // elements) is read in full before it is stored. The result is that of
    // the element-by-element loop whenever no operand starts 1 to
-   // StepBytes - 1 bytes before `out`.
+   // StepBytes - 1 bytes before `out`. MayReadOut false: the caller has
+   // checked that no operand starts at `out` either (see masksRemainder).
+   template <bool MayReadOut = true>
    __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
       std::size_t i = 0;
       // Short sums skip the loop altogether and go straight to the remainder;
@@ -180,7 +182,7 @@ public:
       // loop is laid out as the likely case: otherwise clang++ moved the
       // sums shorter than a step onto a path with one more taken jump, 25%
       // slower at 10 elements with 32-byte vectors.
-      if (n >= Step) {
+      if (atLeastOneStep(n)) {
          if (__builtin_expect(n >= 2 * Step, 1)) {
             // A destination that is not vector-aligned (but element-aligned):
             // its first elements on their own, so that every store of the
@@ -221,12 +223,14 @@ public:
       // evaluation's load of the last elements then waits for the masked
       // store to retire, which a load cannot take its data from (axpy of 10
       // elements on Zen 5: 17-19 TSC cycles a call against 11 in blocks,
-      // with either compiler). The compiler mostly sees that test through.
-      if constexpr (masked && views() <= 2) {
+      // with either compiler). Where the caller has already ruled that out
+      // with its test of overlap, nothing is tested here (see
+      // masksRemainder).
+      if constexpr (masksRemainder()) {
          rest<Step / 2, Width>(out, i, n - i);
          const std::size_t last = (n - i) % Width;
          if (last != 0) {
-            if (__builtin_expect(operands.reads(out), 0))
+            if (MayReadOut && __builtin_expect(operands.reads(out), 0))
                rest<Width / 2>(out, n - last, last);
             else
                putMasked(out, n - last, last);
@@ -355,6 +359,34 @@ private:
    };
 #endif
 
+public:
+   // n >= Step, expected where the remainder is one masked vector: g++ then
+   // lays the loop out as the path that falls through, and sums of less
+   // than a step jump straight into the remainder. Without the expectation
+   // it put the remainder after the checks and the loop after it, one more
+   // taken jump at 100 elements (2-vector sum: 1.06 times the AVX-512
+   // kernel's time against 1.01-1.02). Elsewhere the test as it was.
+   __attribute__((always_inline)) static bool atLeastOneStep(std::size_t n) {
+      if constexpr (masksRemainder())
+         return __builtin_expect(n >= Step, 1);
+      else
+         return n >= Step;
+   }
+
+   // Whether the remainder ends with one masked vector, unless an operand
+   // is the destination itself: expressions of one or two views at the full
+   // width of AVX-512. For those the caller's one test per operand rules
+   // out 0 to StepBytes - 1 bytes before the destination rather than 1 to
+   // StepBytes - 1 (see operandsClear): an operand at the destination as
+   // well, and the remainder then needs no test of its own (two comparisons
+   // fewer per call in the 2-vector sum; at 10 elements on Zen 5, 1.62-1.75
+   // times the AVX-512 kernel's time -> 0.97-1.33 with g++, 1.50 -> 1.15-
+   // 1.30 with clang++, side by side in one run).
+   static constexpr bool masksRemainder() {
+      return masked && views() <= 2;
+   }
+
+private:
    template <typename Of>
    using Evaluator = BlockEvaluator<View, Of, Aligned>;
 

@@ -57,7 +57,21 @@ public:
       Value* const out = data;
 #if defined(__GNUC__) || defined(__clang__)
       if constexpr (isBlockable<Expression>()) {
-         const BlockEvaluator<VectorView, Expression> operands(expression);
+         using Evaluator = BlockEvaluator<VectorView, Expression>;
+         const Evaluator operands(expression);
+         if constexpr (Evaluator::masksRemainder()) {
+            // One test per operand for both the blocks and the masked
+            // remainder: no operand starts 0 to StepBytes - 1 bytes before
+            // the destination (an operand d bytes before it gives
+            // StepBytes - 1 - d, below StepBytes exactly for those d; see
+            // operandsClear). Else the tests below, then a remainder that
+            // tests for an operand at the destination (y = a * x + y).
+            constexpr std::size_t reach = Evaluator::StepBytes;
+            if (operands.operandsClear(reach - 1 - reinterpret_cast<std::size_t>(out), reach)) {
+               operands.template evaluate<false>(out, static_cast<std::size_t>(n));
+               return;
+            }
+         }
          if (inBlocks(operands, out, static_cast<std::size_t>(n))) {
             if constexpr (BlockAlignedLoads != 0) {
                if ((operands.addresses() | reinterpret_cast<std::size_t>(out)) %

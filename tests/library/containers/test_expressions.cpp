@@ -208,6 +208,49 @@ TEST(EvaluateFor, OverlapAtAnyOffsetGivesTheSequentialResult) {
    }
 }
 
+// The same around the edges of the one test of overlap, in doubles and in
+// floats (whose step is twice as many elements): an operand one step
+// before the destination overlaps no block that reads it too late, one
+// element less than a step before it does, and an operand that is the
+// destination's own storage reads each element first. Sizes with every kind
+// of remainder (with AVX-512: a masked vector where no operand is the
+// destination, blocks of halves where one is).
+template <typename Value>
+void checkOverlapAtTheStepEdges() {
+   using ValueView = ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int>;
+   constexpr int step = stepOf<Value>;
+   const int margin = step + 2;
+   for (const int size : {1, 3, step / 2 + 3, step - 1, step + 5, 2 * step + step / 2 + 1}) {
+      for (const int offset : {-step - 1, -step, -step + 1, -1, 0, 1}) {
+         std::mt19937_64 random(static_cast<unsigned>(size * 1000 + offset + 100));
+         std::uniform_real_distribution<Value> value(-1e3, 1e3);
+         std::vector<Value> initial(size + 2 * margin), other(size);
+         for (Value& v : initial)
+            v = value(random);
+         for (Value& v : other)
+            v = value(random);
+
+         std::vector<Value> expected = initial;
+         for (int i = 0; i < size; ++i)
+            expected[margin + i] = expected[margin + offset + i] + other[i];
+
+         std::vector<Value> buffer = initial;
+         ValueView destination(buffer.data() + margin, size);
+         const ValueView operand(buffer.data() + margin + offset, size);
+         destination.evaluateFor(ValueView(other.data(), size) + operand);
+         for (std::size_t i = 0; i < buffer.size(); ++i)
+            ASSERT_EQ(std::memcmp(&buffer[i], &expected[i], sizeof(Value)), 0)
+                << sizeof(Value) << "-byte values, size " << size << ", offset " << offset
+                << ", index " << static_cast<int>(i) - margin;
+      }
+   }
+}
+
+TEST(EvaluateFor, OverlapAtTheEdgesOfAStepGivesTheSequentialResult) {
+   checkOverlapAtTheStepEdges<double>();
+   checkOverlapAtTheStepEdges<float>();
+}
+
 TEST(EvaluateFor, KeptExpressionReadsTheCurrentElements) {
    std::vector<double> x(4, 1.0), y(4, 2.0), out(4);
    const auto sum = View(x.data(), 4) + View(y.data(), 4);

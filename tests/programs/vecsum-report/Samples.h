@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "programs/common/Cell.h"
 #include "programs/common/Layout.h"
 #include "programs/vecsum-bench/Report.h"
+#include "programs/vecsum-report/compare/Comparison.h"
 #include "programs/vecsum-report/input/Readings.h"
 #include "programs/vecsum-report/input/ReadingsReader.h"
 #include "programs/vecsum-report/output/ContextLines.h"
@@ -65,6 +67,14 @@ public:
                run.results.cpuTime[sum][style][size] = nanoseconds * factor * elements / 1e9L;
             }
       return run;
+   }
+
+   // How many of the 36 cells of a comparison have `verdict`.
+   static int verdicts(const vecsum::Comparison& comparison, vecsum::Comparison::Verdict verdict) {
+      int n = 0;
+      for (const auto& [sum, style, size] : vecsum::Cell::all())
+         n += comparison.row(sum, style, size).verdict == verdict;
+      return n;
    }
 
    static std::string report(const BenchmarkResults& results) {

@@ -36,15 +36,6 @@ namespace {
 
 using namespace vecsum;
 
-int count(const Comparison& comparison, Comparison::Verdict verdict) {
-   int n = 0;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size)
-            n += comparison.row(sum, style, size).verdict == verdict;
-   return n;
-}
-
 TEST(VecsumCompareStatistics, EveryEdgeOfALevelCountsAsReachingIt) {
    // 3 above 3: P(U <= 0) = 1/20 and p = 2/20. At alpha 0.1 the tail is
    // exactly alpha / 2 and p exactly alpha: the interval exists (the
@@ -112,7 +103,7 @@ TEST(VecsumCompareGate, ABuildOfNoCyclesCannotPass) {
          EXPECT_EQ(gate.lines[36], "could not judge the geometric mean: no cell has readings of "
                                    "cycles above zero in every run");
       }
-      EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
+      EXPECT_EQ(Samples::verdicts(comparison, Comparison::Unsure), 36);
       EXPECT_EQ(comparison.meanCells(), 0);
    }
 
@@ -157,7 +148,7 @@ TEST(VecsumCompareGate, OneRunOrSixtyTheRuleForTooFewRunsIsTheSameForEachSide) {
       EXPECT_EQ(row.verdict, Comparison::Unsure);
       EXPECT_FALSE(row.judged);
       EXPECT_EQ(RowNote::of(comparison, row), "BASE has 1 run; each side needs at least 3");
-      EXPECT_EQ(count(comparison, Comparison::Unsure), 36);
+      EXPECT_EQ(Samples::verdicts(comparison, Comparison::Unsure), 36);
       EXPECT_EQ(comparison.gate(5).status, 4);
       EXPECT_EQ(GateLines::of(comparison, 5).lines[0],
                 "could not judge vectors 2, style dynamic vectors, size 10: BASE has 1 run; each "
@@ -165,7 +156,7 @@ TEST(VecsumCompareGate, OneRunOrSixtyTheRuleForTooFewRunsIsTheSameForEachSide) {
    }
    // Three runs of BASE against 60: judged.
    const Comparison three(draws.runs(3, 0.01), draws.runs(60, 0.01, -1, -1, -1, 1.10, true), {});
-   EXPECT_EQ(count(three, Comparison::Slower), 36);
+   EXPECT_EQ(Samples::verdicts(three, Comparison::Slower), 36);
    EXPECT_EQ(three.gate(5).status, 3);
 }
 
@@ -173,7 +164,7 @@ TEST(VecsumCompareGate, FiveRunsASideAreTooFewForTheGateSixAreEnough) {
    Draws draws(41);
    const Comparison five(draws.runs(5, 0.01), draws.runs(5, 0.01, -1, -1, -1, 1.5, true), {});
    // The verdicts are reached (p = 2/252)...
-   EXPECT_EQ(count(five, Comparison::Slower), 36);
+   EXPECT_EQ(Samples::verdicts(five, Comparison::Slower), 36);
    // ... but no bound at confidence 1 - 0.05 / 37 (1/252 is above 0.00135).
    const GateLines gate = GateLines::of(five, 5);
    EXPECT_EQ(gate.status, 4);
@@ -204,8 +195,8 @@ TEST(VecsumCompareGate, SameOnlyWhereTheIntervalLiesWithinTheThreshold) {
    // `unsure`, with what they could detect and the runs that would decide.
    Draws draws(43);
    const Comparison noisy(draws.runs(5, 0.04), draws.runs(5, 0.04), {});
-   EXPECT_EQ(count(noisy, Comparison::Same), 0);
-   EXPECT_GE(count(noisy, Comparison::Unsure), 34);
+   EXPECT_EQ(Samples::verdicts(noisy, Comparison::Same), 0);
+   EXPECT_GE(Samples::verdicts(noisy, Comparison::Unsure), 34);
    for (int size = 0; size < Layout::sizeCount; ++size) {
       const Comparison::Row& row = noisy.row(0, DynamicVectors, size);
       if (row.verdict != Comparison::Unsure)
@@ -223,7 +214,7 @@ TEST(VecsumCompareGate, SameOnlyWhereTheIntervalLiesWithinTheThreshold) {
        << CompareContext::unsure(noisy);
    // 0.2% noise and 8 runs: shown the same.
    const Comparison quiet(draws.runs(8, 0.002), draws.runs(8, 0.002), {});
-   EXPECT_EQ(count(quiet, Comparison::Same), 36);
+   EXPECT_EQ(Samples::verdicts(quiet, Comparison::Same), 36);
    EXPECT_EQ(quiet.geometricMean().verdict, Comparison::Same);
    EXPECT_EQ(CompareContext::unsure(quiet), "none");
 }
@@ -236,13 +227,13 @@ TEST(VecsumCompareGate, ARunSlowInAllCellsIsNamedAndTheVerdictsWithoutItGiven) {
    base[2].taken = "2024-01-02T03:09:00Z";
    const std::vector<Readings> fresh = draws.runs(5, 0.01, -1, -1, -1, 1.10, true);
    const Comparison comparison(base, fresh, {});
-   EXPECT_EQ(count(comparison, Comparison::Slower), 0);
+   EXPECT_EQ(Samples::verdicts(comparison, Comparison::Slower), 0);
    ASSERT_EQ(comparison.slowRuns().size(), 1u);
    EXPECT_EQ(comparison.slowRuns()[0].side, 0);
    EXPECT_EQ(comparison.slowRuns()[0].run, 2u);
    EXPECT_NEAR(comparison.slowRuns()[0].percent, 30, 2);
    ASSERT_NE(comparison.withoutSlowRuns(), nullptr);
-   EXPECT_EQ(count(*comparison.withoutSlowRuns(), Comparison::Slower), 36);
+   EXPECT_EQ(Samples::verdicts(*comparison.withoutSlowRuns(), Comparison::Slower), 36);
    EXPECT_EQ(comparison.withoutSlowRuns()->geometricMean().verdict, Comparison::Slower);
    const std::string text = CompareContext::slowRuns(comparison);
    EXPECT_EQ(text.rfind("run 3 of BASE (taken 2024-01-02T03:09:00Z) is slower in all cells by ", 0),
@@ -324,9 +315,11 @@ TEST(VecsumCompare, ATenPercentSlowdownInOneCellIsFound) {
    EXPECT_NEAR(slow.newMedian / slow.baseMedian, 1.10, 0.05);
    // Only that one is slower; the others stay within the noise: `same`
    // where their interval lies within 2%, `unsure` where it is wider.
-   EXPECT_EQ(count(comparison, Comparison::Slower), 1);
-   EXPECT_LE(count(comparison, Comparison::Faster), 1);
-   EXPECT_GE(count(comparison, Comparison::Same) + count(comparison, Comparison::Unsure), 34);
+   EXPECT_EQ(Samples::verdicts(comparison, Comparison::Slower), 1);
+   EXPECT_LE(Samples::verdicts(comparison, Comparison::Faster), 1);
+   EXPECT_GE(Samples::verdicts(comparison, Comparison::Same) +
+                 Samples::verdicts(comparison, Comparison::Unsure),
+             34);
    // One cell in 36: the geometric mean moves by 1.1^(1/36).
    EXPECT_NEAR(comparison.geometricMean().ratio, std::pow(1.10, 1.0 / 36), 0.01);
    // And lies within its own interval, as every row's ratio does.
@@ -363,7 +356,8 @@ TEST(VecsumCompare, TwoDrawsOfTheSameRunsFlagAboutAlphaOfTheCells) {
             }
       EXPECT_LE(inThis, 9) << "seed " << seed;
       flagged += inThis;
-      decided += count(comparison, Comparison::Slower) + count(comparison, Comparison::Faster);
+      decided += Samples::verdicts(comparison, Comparison::Slower) +
+                 Samples::verdicts(comparison, Comparison::Faster);
    }
    EXPECT_GE(flagged, 7);
    EXPECT_LE(flagged, 72);

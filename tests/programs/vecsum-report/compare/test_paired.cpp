@@ -89,15 +89,6 @@ std::vector<Readings> shifted(std::vector<Readings> runs, const std::vector<doub
    return runs;
 }
 
-int count(const Comparison& comparison, Comparison::Verdict verdict) {
-   int n = 0;
-   for (int sum = 0; sum < Layout::sumCount; ++sum)
-      for (int style = 0; style < Layout::styleCount; ++style)
-         for (int size = 0; size < Layout::sizeCount; ++size)
-            n += comparison.row(sum, style, size).verdict == verdict;
-   return n;
-}
-
 TEST(VecsumPaired, InterleavedRunsArePairedWithTheirNeighbours) {
    // Ten pairs; each pair's two runs share a machine state of up to 20%
    // either way; NEW is 5% slower in every cell; noise 0.5%.
@@ -111,7 +102,7 @@ TEST(VecsumPaired, InterleavedRunsArePairedWithTheirNeighbours) {
    EXPECT_TRUE(paired.jointGate());
    EXPECT_EQ(paired.gateRunsNeeded(), 10u);
    EXPECT_EQ(paired.runsNeeded(), 6u);
-   EXPECT_EQ(count(paired, Comparison::Slower), 36);
+   EXPECT_EQ(Samples::verdicts(paired, Comparison::Slower), 36);
    EXPECT_EQ(paired.geometricMean().verdict, Comparison::Slower);
    EXPECT_NEAR(paired.geometricMean().ratio, 1.05, 0.005);
    EXPECT_EQ(paired.gate(2).status, 3);
@@ -119,7 +110,7 @@ TEST(VecsumPaired, InterleavedRunsArePairedWithTheirNeighbours) {
    const Comparison apart(base, fresh, {2, 0.05, false});
    EXPECT_FALSE(apart.paired());
    EXPECT_FALSE(apart.jointGate());
-   EXPECT_EQ(count(apart, Comparison::Slower), 0);
+   EXPECT_EQ(Samples::verdicts(apart, Comparison::Slower), 0);
    // Interleaved but six pairs: too few for the paired gate; unpaired.
    const std::vector<Readings> six(base.begin(), base.begin() + 6);
    const std::vector<Readings> sixNew(fresh.begin(), fresh.begin() + 6);

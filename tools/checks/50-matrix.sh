@@ -33,6 +33,11 @@ if ! grep -q '^# processor: ' <<< "$output" || [ ! -s "$scratch/matrix/matrix.tx
   echo "tools/peers-matrix: no header or no matrix.txt" >&2
   exit 1
 fi
+if ! grep -Eq "^# goals missed: [0-9]+ of 104, [0-9]+ at 10 to 515 elements, [0-9]+ at 2000 and 5000$" <<< "$output"; then
+  echo "tools/peers-matrix: no count of the goals missed over the two builds:" >&2
+  echo "$output" >&2
+  exit 1
+fi
 # The two builds differ in their vector width (32 and 16 bytes): their
 # reductions must still give the same bits.
 if ! grep -Eq "^# ZKR's reductions: the same bits in all 2 builds that ran \(sum [0-9a-f]{16}, dot [0-9a-f]{16}\)$" <<< "$output"; then

@@ -226,6 +226,21 @@ public:
       // with either compiler). Where the caller has already ruled that out
       // with its test of overlap, nothing is tested here (see
       // masksRemainder).
+      //
+      // Tried with AVX-512 and not kept, each against this code side by side
+      // in one process on Zen 5, the 2-vector sum and the product with both
+      // compilers: the elements after the loop in blocks of halves, the
+      // masked vector only for sums shorter than a step (2-4% faster at 100
+      // elements, up to 25% slower at 10 and 20 in all but one cell, where
+      // the compilers then lay the short path out anew); sums shorter than a
+      // step sent to the remainder before the other tests (g++ 2-16% faster
+      // at 10 and 20, clang++ 1-7% slower at 10); steps of two vectors (4-15%
+      // faster at 10, 1-20% slower from 40 on) or of one (8-34% slower);
+      // 32-byte vectors (ZKR_VECTOR_BYTES) in the same build, 1.4-1.6 times
+      // as long from 40 elements on; and, with AVX2 as well, the loop's views
+      // and destination as pointers advanced by a step, as g++ compiles the
+      // limit kernel's loop (g++ 3-13% slower at 100 to 515 elements, clang++
+      // up to 6%).
       if constexpr (masksRemainder()) {
          rest<Step / 2, Width>(out, i, n - i);
          const std::size_t last = (n - i) % Width;
@@ -278,7 +293,10 @@ public:
    // data + base = reach - d, below reach exactly for 1 <= d <= reach; the
    // same storage, storage after the destination and storage far before it
    // (the sum wraps around) all give reach or more. Each test is expected to
-   // pass, and the code is laid out for the blocked loop.
+   // pass, and the code is laid out for the blocked loop. (One comparison of
+   // the least of those sums, a conditional move per operand, made g++'s
+   // 2-vector sum of 10 elements with AVX-512 slower: 1.10-1.70 times the
+   // AVX-512 kernel's time against 1.03-1.31, three runs each.)
    __attribute__((always_inline)) bool operandsClear(std::size_t base, std::size_t reach) const {
       return operands.clear(base, reach);
    }

@@ -183,7 +183,7 @@ public:
       // sums shorter than a step onto a path with one more taken jump, 25%
       // slower at 10 elements with 32-byte vectors.
       if (atLeastOneStep(n)) {
-         if (__builtin_expect(n >= 2 * Step, 1)) {
+         if (!oneStepApart || __builtin_expect(n >= 2 * Step, 1)) {
             // A destination that is not vector-aligned (but element-aligned):
             // its first elements on their own, so that every store of the
             // loop is aligned rather than every other one split across cache
@@ -390,6 +390,25 @@ public:
       else
          return n >= Step;
    }
+
+   // Whether sums of one to two steps take their first step apart from the
+   // loop (see evaluate): not with 32-byte vectors and g++, where those are
+   // 16 to 31 doubles and the one more test costs every other call. Without
+   // it, g++'s 2-vector sum and product of 100 elements took 0.99-1.00
+   // times std::valarray's time against 1.08 (vecsum-peers, Zen 5, -mavx2,
+   // three alternating runs each), and vecsum-bench's 2-vector sum (in
+   // vecsum-styles) 0.26 TSC cycles per element at 100 against 0.28-0.34
+   // and 0.42-0.46 at 10 against 1.03-1.07. clang++ keeps it: its 2-vector
+   // sum of 100 elements there took 0.270-0.284 TSC cycles per element
+   // without it, 0.256-0.271 with it. With 16-byte vectors it serves 10 elements (see
+   // above); with 64-byte ones clang++'s 2-vector sum of 10 elements took
+   // 1.07-1.08 times the best other library's time without it against
+   // 0.94, though it never runs there (a matter of the code's layout).
+#if defined(__clang__)
+   static constexpr bool oneStepApart = true;
+#else
+   static constexpr bool oneStepApart = VectorBytes != 32;
+#endif
 
    // Whether the remainder ends with one masked vector, unless an operand
    // is the destination itself: expressions of one or two views at the full

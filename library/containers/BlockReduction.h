@@ -47,18 +47,31 @@ public:
    __attribute__((always_inline)) Value sum(std::size_t n) const {
       if (n < PartialCount)
          return shortSum<PartialCount>(n);
+      if constexpr (shiftsToAlignment) {
+         const std::size_t address = addresses();
+         const std::size_t shift = address % Evaluator::VectorBytes / sizeof(Value);
+         if (n >= shiftFrom && shift != 0 && address % sizeof(Value) == 0)
+            return alignedSum(n, shift);
+      }
       if constexpr (fromFirstBlock) {
          Partials partials = load<PartialCount>(0);
          addBlocks(partials, PartialCount, n);
+         foldParts<Partials::Parts / 2>(partials);
          return plusZero(foldLanes<Width>(partials.part[0]));
       } else {
          Partials partials{};
          addBlocks(partials, 0, n);
+         foldParts<Partials::Parts / 2>(partials);
          return foldLanes<Width>(partials.part[0]);
       }
    }
 
 private:
+   // The aligned reduction of alignedSum.
+   template <typename, typename, std::size_t>
+   friend class BlockReduction;
+   using Lanes = typename Vector<Width>::Type;
+
    template <int Count>
    __attribute__((always_inline)) Elements<Count> load(std::size_t i) const {
       return operands.template load<Count>(i);
@@ -123,9 +136,83 @@ private:
    static constexpr bool fromFirstBlock =
        Partials::Parts <= 8 || (Aligned != 0 && std::is_same_v<Expression, View>);
 
+   // Whether a sum of one view that starts `shift` elements past a vector
+   // boundary, 0 < shift < Width, takes aligned loads (see alignedSum), from
+   // shiftFrom elements on.
+   static constexpr bool shiftsToAlignment =
+       Aligned == 0 && Width > 1 && std::is_same_v<Expression, View>;
+   static constexpr std::size_t shiftFrom = 4 * PartialCount;
+
+   // The sum of a view that starts `shift` elements past a vector boundary,
+   // in the documented order, with every load of the loop aligned rather
+   // than every other one split across cache lines. The loop reads the view
+   // as one that starts `shift` elements earlier, its first `shift`
+   // elements +0: the partial of slot q (part q / Width, lane q % Width) is
+   // then the documented partial (q - shift) mod P. The first vector is the
+   // view's own first elements moved up by `shift` lanes (nothing before
+   // the view is read), the others aligned loads; the partials are rotated
+   // back by `shift` slots before the halving. The lanes below `shift` keep
+   // the +0 of the documented start, so the result needs no plusZero: it
+   // could be -0 only if every partial were.
+   __attribute__((always_inline)) Value alignedSum(std::size_t n, std::size_t shift) const {
+      using Shifted = BlockReduction<View, View, Evaluator::VectorBytes>;
+      using Index = decltype(std::declval<View>().getSize());
+      Value* const data = reinterpret_cast<Value*>(addresses());
+      const Shifted shifted(View(data - shift, static_cast<Index>(n + shift)));
+      Partials partials;
+      partials.part[0] = movedUp<1>(load<Width>(0).part[0], shift);
+      eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+         if (p != 0)
+            partials.part[p] = shifted.template load<Width>(p * Width).part[0];
+      });
+      shifted.addBlocks(partials, PartialCount, n + shift);
+      rotated<1>(partials, shift);
+      foldParts<Partials::Parts / 2>(partials);
+      return foldLanes<Width>(partials.part[0]);
+   }
+
+   // `lanes` moved up by `shift` lanes, +0 in the lanes below, for Shift <=
+   // shift < Width.
+   template <int Shift>
+   __attribute__((always_inline)) static Lanes movedUp(const Lanes& lanes, std::size_t shift) {
+      if constexpr (Shift + 1 < Width) {
+         if (shift != Shift)
+            return movedUp<Shift + 1>(lanes, shift);
+      }
+      return movedUp<Shift>(lanes, std::make_index_sequence<Width>());
+   }
+
+   template <int Shift, std::size_t... Lane>
+   __attribute__((always_inline)) static Lanes movedUp(const Lanes& lanes,
+                                                       std::index_sequence<Lane...>) {
+      return __builtin_shufflevector(Lanes{}, lanes,
+                                     (Lane < Shift ? Lane : Width + Lane - Shift)...);
+   }
+
+   // Slot q of the partials to slot (q - shift) mod P, for Shift <= shift <
+   // Width: part p takes the lanes from `shift` on of parts p and p + 1.
+   template <int Shift>
+   __attribute__((always_inline)) static void rotated(Partials& partials, std::size_t shift) {
+      if constexpr (Shift + 1 < Width) {
+         if (shift != Shift)
+            return rotated<Shift + 1>(partials, shift);
+      }
+      const Partials from = partials;
+      eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+         partials.part[p] = lanesFrom<Shift>(from.part[p], from.part[(p + 1) % Partials::Parts],
+                                             std::make_index_sequence<Width>());
+      });
+   }
+
+   // Lanes First to First + Width - 1 of `low` and `high` side by side.
+   template <std::size_t First, std::size_t... Lane>
+   __attribute__((always_inline)) static Lanes lanesFrom(const Lanes& low, const Lanes& high,
+                                                         std::index_sequence<Lane...>) {
+      return __builtin_shufflevector(low, high, (First + Lane)...);
+   }
+
    // Blocks of PartialCount elements from i on into the partials, while
-   // they last, then the elements left (see addTail), and the halving of
-   // the parts down to one (see foldParts).
+   // they last, then the elements left (see addTail).
    __attribute__((always_inline)) void addBlocks(Partials& partials, std::size_t i,
                                                  std::size_t n) const {
       if (i + PartialCount <= n) {
@@ -139,7 +226,6 @@ private:
          } while (i <= last);
       }
       addTail<0>(partials, i, n - i);
-      foldParts<Partials::Parts / 2>(partials);
    }
 
    // The last n % PartialCount elements, `left` of them from i on, into the

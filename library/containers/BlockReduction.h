@@ -138,7 +138,15 @@ private:
 
    // Whether a sum of one view that starts `shift` elements past a vector
    // boundary, 0 < shift < Width, takes aligned loads (see alignedSum), from
-   // shiftFrom elements on.
+   // shiftFrom elements on. One element past a cache line on Zen 5, the
+   // sum's time as a fraction of the width's limit kernel's (the unaligned
+   // loop: 1.00-1.06, clang++ at 16 bytes 1.26-1.28): 510 and 515 elements
+   // with 32-byte vectors 0.79-0.81 with clang++ (1.22-1.25 times Eigen's
+   // time -> 0.97-1.01), 0.70-0.72 with g++; with 64-byte vectors 0.92
+   // (clang++) and 0.65-0.67 (g++); with 16-byte 0.83-0.88; 2000 and 5000
+   // elements 0.60-0.88. At 100 elements the rotation costs more than the
+   // split loads save (1.00 -> 1.19 times the AVX2 kernel's time with g++,
+   // 0.99 -> 1.06 with clang++), hence 128.
    static constexpr bool shiftsToAlignment =
        Aligned == 0 && Width > 1 && std::is_same_v<Expression, View>;
    static constexpr std::size_t shiftFrom = 4 * PartialCount;

@@ -259,10 +259,17 @@ void expectDocumentedSumsAtEveryOffset() {
    AlignedStorage<Value> storage(2000 + lanes);
    std::mt19937 random(23);
    std::uniform_int_distribution<int> pick(0, 9);
+   struct Fill {
+      const char* name;
+      bool signedZeros; // eight elements in ten +0 or -0
+      bool allMinusZero;
+   };
+   const Fill fills[] = {
+       {"values", false, false}, {"signed zeros", true, false}, {"-0", false, true}};
    for (const int n : sizes) {
       for (int offset = 0; offset < lanes; ++offset) {
-         for (const char* const values : {"values", "signed zeros", "-0"}) {
-            const bool zeros = values[0] == 's', minusZeros = values[0] == '-';
+         for (const Fill& fill : fills) {
+            const bool zeros = fill.signedZeros, minusZeros = fill.allMinusZero;
             Value* const x = storage.begin() + offset;
             for (int i = 0; i < n; ++i) {
                const int k = pick(random);
@@ -278,7 +285,8 @@ void expectDocumentedSumsAtEveryOffset() {
                   p[j] += p[j + h];
             const Value got = sum(storage.view(offset, n));
             EXPECT_EQ(std::memcmp(&got, &p[0], sizeof got), 0)
-                << sizeof(Value) << "-byte " << values << ", size " << n << ", offset " << offset;
+                << sizeof(Value) << "-byte " << fill.name << ", size " << n << ", offset "
+                << offset;
          }
       }
    }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "library/containers/ExpressionNode.h"
-#include "library/containers/Reduction.h"
 
 #if defined(__AVX512F__)
 #include <immintrin.h>
@@ -267,26 +266,6 @@ public:
       }
    }
 
-   // The sum of elements 0 to n - 1 of the expression, n >= 1, in the order
-   // of sumInOrder (see Reduction.h): the partials are Partials / Width
-   // vectors, part k lane l holding partial k * Width + l, so that every
-   // width adds each element into the same partial and combines the
-   // partials in the same halving order, parts first, then the lanes of the
-   // last vector, half after half.
-   __attribute__((always_inline)) Value sum(std::size_t n) const {
-      if (n < PartialCount)
-         return shortSum<PartialCount>(n);
-      if constexpr (fromFirstBlock) {
-         Partials partials = load<PartialCount>(0);
-         addBlocks(partials, PartialCount, n);
-         return plusZero(foldLanes<Width>(partials.part[0]));
-      } else {
-         Partials partials{};
-         addBlocks(partials, 0, n);
-         return foldLanes<Width>(partials.part[0]);
-      }
-   }
-
    // Whether no operand starts 1 to `reach` bytes before the destination,
    // given base = reach - destination address: one addition and one
    // comparison per operand. An operand d bytes before the destination gives
@@ -301,8 +280,8 @@ public:
       return operands.clear(base, reach);
    }
 
-private:
-   // One vector of elements.
+   // One vector of elements, and its masked loads and stores below: public
+   // for the reductions too (see BlockReduction).
    using Lanes = typename Vector<Width>::Type;
 
    // Whether the remainder ends with one masked vector: AVX-512 at its full
@@ -584,180 +563,6 @@ private:
       }
       Evaluator<OnlyOperand<Of>> operand;
    };
-
-   // The partial sums of a reduction.
-   static constexpr int PartialCount = static_cast<int>(ReductionPartials<Value>);
-   using Partials = Elements<PartialCount>;
-
-   // The sum of n <= Count elements, Count a power of two, n > Count / 2
-   // unless Count is one vector. The partials from n on stay +0, so each
-   // step of the halving that adds only those to the others (h >= n)
-   // leaves the others as they are (x + +0 is x for every partial x, see
-   // firstLanes) and is left out, and so is the first step that folds the
-   // last Count / 2 partials into the first Count / 2: those start as
-   // elements 0 to Count / 2 - 1 themselves (see plusZero), and elements
-   // Count / 2 to n - 1 are added into them, which is that step. At 10
-   // elements with 16-byte vectors: 5 loads and 5 vector additions in place
-   // of 5 additions from +0 and 7 folding 8 vectors.
-   template <int Count>
-   __attribute__((always_inline)) Value shortSum(std::size_t n) const {
-      if constexpr (Count / 2 >= Width) {
-         if (n <= static_cast<std::size_t>(Count / 2))
-            return shortSum<Count / 2>(n);
-         Elements<Count / 2> partials = load<Count / 2>(0);
-         addTail<0>(partials, Count / 2, n - Count / 2);
-         foldParts<Elements<Count / 2>::Parts / 2>(partials);
-         return plusZero(foldLanes<Width>(partials.part[0]));
-      } else {
-         Elements<Count> partials{};
-         addTail<0>(partials, 0, n);
-         return foldLanes<Width>(partials.part[0]);
-      }
-   }
-
-   // s + +0: s, but +0 for -0. The partials of the documented order start
-   // at +0, so none is ever -0 (a sum is -0 only where both terms are), and
-   // neither is the result. Partials that start as their first elements
-   // instead differ from those only in being -0 where those are +0: x + -0
-   // and x + +0 are both x for every other x, NaNs and infinities
-   // included, so the difference goes no further than sums whose terms are
-   // all -0, and reaches the result only as -0 where the documented sum is
-   // +0. One addition of +0 to the result, once per sum, gives the
-   // documented bits.
-   __attribute__((always_inline)) static Value plusZero(Value s) {
-      return s + Value(0);
-   }
-
-   // Whether the partials of a long sum start as its first block (see
-   // plusZero) rather than +0 plus it, one addition fewer per partial: where
-   // they take at most half the 16 vector registers, or with 16-byte vectors
-   // the sum of one aligned view, whose loop adds straight from memory and
-   // so needs no register beside the 16 vectors of partials (SSE2, 100
-   // elements: 1.22 -> 1.04 times Eigen's time with g++, 1.08-1.18 -> 0.97-
-   // 1.08 with clang++). Any other expression needs one more register
-   // there, and clang++ then kept seven partials on the stack in the loop
-   // of dot (1.35 times Eigen's time at 100 elements, against 1.13 from +0).
-   static constexpr bool fromFirstBlock =
-       Partials::Parts <= 8 || (Aligned != 0 && std::is_same_v<Expression, View>);
-
-   // Blocks of PartialCount elements from i on into the partials, while
-   // they last, then the elements left (see addTail), and the halving of
-   // the parts down to one (see foldParts).
-   __attribute__((always_inline)) void addBlocks(Partials& partials, std::size_t i,
-                                                 std::size_t n) const {
-      if (i + PartialCount <= n) {
-         const std::size_t last = n - PartialCount;
-         do {
-            const Elements<PartialCount> block = load<PartialCount>(i);
-            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
-               partials.part[p] = partials.part[p] + block.part[p];
-            });
-            i += PartialCount;
-         } while (i <= last);
-      }
-      addTail<0>(partials, i, n - i);
-      foldParts<Partials::Parts / 2>(partials);
-   }
-
-   // The last n % PartialCount elements, `left` of them from i on, into the
-   // partials from the first on: whole vectors, then one vector of the
-   // elements left, its other lanes +0 (see firstLanes).
-   template <int Part, typename Sums>
-   __attribute__((always_inline)) void addTail(Sums& partials, std::size_t i,
-                                               std::size_t left) const {
-      constexpr std::size_t from = static_cast<std::size_t>(Part) * Width;
-      if (left >= from + Width) {
-         partials.part[Part] = partials.part[Part] + load<Width>(i + from).part[0];
-         if constexpr (Part + 1 < Sums::Parts)
-            addTail<Part + 1>(partials, i, left);
-      } else if (left > from) {
-         if constexpr (masked) {
-            const Mask mask = maskOf(left - from);
-            partials.part[Part] =
-                partials.part[Part] +
-                Masked::select(mask, loadMasked(i + from, mask), additiveIdentity<Value>());
-            return;
-         }
-         partials.part[Part] = partials.part[Part] + firstLanes<Width>(i + from, left - from);
-      }
-   }
-
-   // Elements i to i + count - 1 in the first count lanes of Count, count <=
-   // Count, +0 in the others: halves of the vector, each loaded whole or
-   // split again, down to one element, so that the lanes never pass through
-   // memory (g++ built them on the stack and read them back as one vector, a
-   // masked load behind a test of the stack against the operands: 3.8 TSC
-   // cycles per element at 10 elements with 32-byte vectors, 4.3 times
-   // std::valarray's plain loop). +0 rather than -0 in the lanes outside:
-   // a partial is never -0 (it starts at +0, and a sum is -0 only where both
-   // terms are), and x + +0 is x for every other x, so the partials of those
-   // lanes keep their value; a zero there is the one that loads of fewer
-   // lanes leave in a register.
-   template <int Count>
-   __attribute__((always_inline)) typename Vector<Count>::Type firstLanes(std::size_t i,
-                                                                          std::size_t count) const {
-      using Half = typename Vector<Count / 2>::Type;
-      if constexpr (Count == 2) {
-         if (count == 2)
-            return load<2>(i).part[0];
-         return typename Vector<2>::Type{count == 1 ? element(i) : Value(0), Value(0)};
-      } else if (count >= Count / 2) {
-         const Half low = load<Count / 2>(i).part[0];
-         return concatenate<Count / 2>(low,
-                                       firstLanes<Count / 2>(i + Count / 2, count - Count / 2));
-      } else {
-         return concatenate<Count / 2>(firstLanes<Count / 2>(i, count), Half{});
-      }
-   }
-
-   // One vector of 2 * Count lanes: `low`'s, then `high`'s.
-   template <int Count>
-   __attribute__((always_inline)) static typename Vector<2 * Count>::Type
-   concatenate(const typename Vector<Count>::Type& low, const typename Vector<Count>::Type& high) {
-      return concatenate(low, high, std::make_index_sequence<2 * Count>());
-   }
-
-   template <typename Half, std::size_t... Lane>
-   __attribute__((always_inline)) static auto concatenate(const Half& low, const Half& high,
-                                                          std::index_sequence<Lane...>) {
-      return __builtin_shufflevector(low, high, Lane...);
-   }
-
-   // p[k] = p[k] + p[k + Half] for the first Half parts, then half as many.
-   template <int Half, typename Sums>
-   __attribute__((always_inline)) static void foldParts(Sums& partials) {
-      if constexpr (Half >= 1) {
-         eachPart(
-             [&](std::size_t p) __attribute__((always_inline)) {
-                partials.part[p] = partials.part[p] + partials.part[p + Half];
-             },
-             std::make_index_sequence<Half>());
-         foldParts<Half / 2>(partials);
-      }
-   }
-
-   // The lanes of one vector of Count lanes, combined in the same way: the
-   // lower half plus the upper half, down to one lane. The halves are
-   // shuffles of the register: copied out as bytes, g++ passed a 64-byte
-   // vector through the stack (a store, two loads and a realigned frame in
-   // every sum).
-   template <int Count>
-   __attribute__((always_inline)) static Value
-   foldLanes(const typename Vector<Count>::Type& lanes) {
-      if constexpr (Count == 2) {
-         return lanes[0] + lanes[1];
-      } else {
-         constexpr auto half = std::make_index_sequence<Count / 2>();
-         return foldLanes<Count / 2>(lanesFrom<0>(lanes, half) + lanesFrom<Count / 2>(lanes, half));
-      }
-   }
-
-   // Lanes First to First + sizeof...(Lane) - 1 of `lanes`, as one vector.
-   template <std::size_t First, typename Lanes_, std::size_t... Lane>
-   __attribute__((always_inline)) static auto lanesFrom(const Lanes_& lanes,
-                                                        std::index_sequence<Lane...>) {
-      return __builtin_shufflevector(lanes, lanes, (First + Lane)...);
-   }
 
    // Stores elements i to i + Count - 1. A sum of more than two views is
    // evaluated a whole block at a time, its vectors interleaved (see Block);

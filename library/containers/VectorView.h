@@ -6,6 +6,7 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #include "library/containers/BlockEvaluator.h"
+#include "library/containers/BlockReduction.h"
 #endif
 #include "library/containers/ExpressionNode.h"
 #include "library/containers/Reduction.h"
@@ -105,18 +106,18 @@ public:
       assert(covers(expression, n) && "an operand is shorter than the first");
 #if defined(__GNUC__) || defined(__clang__)
       if constexpr (isBlockable<Expression>()) {
-         const BlockEvaluator<VectorView, Expression> operands(expression);
+         const BlockReduction<VectorView, Expression> reduction(expression);
          if constexpr (BlockAlignedLoads != 0) {
             // From one step of partials on (shorter sums have no loop): at
             // 100 elements clang++'s loop of unaligned loads kept two
             // partials on the stack, 1.41 times the SSE2 kernel's time
             // against 1.16 aligned (g++ the same either way).
-            if (operands.addresses() % BlockAlignedLoads == 0 &&
+            if (reduction.addresses() % BlockAlignedLoads == 0 &&
                 static_cast<std::size_t>(n) >= ReductionPartials<Value>)
-               return BlockEvaluator<VectorView, Expression, BlockAlignedLoads>(expression)
+               return BlockReduction<VectorView, Expression, BlockAlignedLoads>(expression)
                    .sum(static_cast<std::size_t>(n));
          }
-         return operands.sum(static_cast<std::size_t>(n));
+         return reduction.sum(static_cast<std::size_t>(n));
       }
 #endif
       return sumInOrder<Value>(expression, static_cast<std::size_t>(n));

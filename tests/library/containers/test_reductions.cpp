@@ -5,13 +5,16 @@
 #include "expressions/Expressions.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -207,6 +210,91 @@ TEST(Reductions, SignedZerosInfinitiesAndNaNsFollowTheDocumentedOrder) {
          }
       }
    }
+}
+
+// Storage on a 64-byte boundary (a cache line and the widest vector), and a
+// view of `n` elements `offset` elements past it; under AddressSanitizer
+// everything of the storage outside the view is poisoned, so that a load
+// before or after the view is reported.
+template <typename Value>
+class AlignedStorage {
+public:
+   explicit AlignedStorage(std::size_t count)
+       : count(count)
+       , data(static_cast<Value*>(std::aligned_alloc(64, bytesFor(count)))) {}
+   AlignedStorage(const AlignedStorage&) = delete;
+   AlignedStorage& operator=(const AlignedStorage&) = delete;
+   ~AlignedStorage() {
+      ASAN_UNPOISON_MEMORY_REGION(data, bytesFor(count));
+      std::free(data);
+   }
+   // The storage, all of it writable again.
+   Value* begin() {
+      ASAN_UNPOISON_MEMORY_REGION(data, bytesFor(count));
+      return data;
+   }
+   ZKR::Containers::VectorView<Value, ZKR::Devices::Host, int> view(int offset, int n) {
+      ASAN_UNPOISON_MEMORY_REGION(data, bytesFor(count));
+      ASAN_POISON_MEMORY_REGION(data, offset * sizeof(Value));
+      ASAN_POISON_MEMORY_REGION(data + offset + n, (count - offset - n) * sizeof(Value));
+      return {data + offset, n};
+   }
+
+private:
+   static std::size_t bytesFor(std::size_t count) { return (count * sizeof(Value) + 63) / 64 * 64; }
+   std::size_t count;
+   Value* data;
+};
+
+// Long sums of views at every element offset from a cache line's start, up
+// to a whole 64-byte vector, in doubles and floats: where every load of the
+// loop may be aligned, and the partials have to be taken in their
+// documented places from lanes that hold other ones. Signed zeros among the
+// values, and all -0: a partial that took an element in the place of a +0
+// would show, and so would a sum of -0 that is not the documented +0.
+template <typename Value>
+void expectDocumentedSumsAtEveryOffset() {
+   constexpr int lanes = 64 / sizeof(Value);
+   const int sizes[] = {95, 127, 128, 129, 130, 159, 160, 161, 200, 255, 256, 257, 510, 515, 2000};
+   AlignedStorage<Value> storage(2000 + lanes);
+   std::mt19937 random(23);
+   std::uniform_int_distribution<int> pick(0, 9);
+   struct Fill {
+      const char* name;
+      bool signedZeros; // eight elements in ten +0 or -0
+      bool allMinusZero;
+   };
+   const Fill fills[] = {
+       {"values", false, false}, {"signed zeros", true, false}, {"-0", false, true}};
+   for (const int n : sizes) {
+      for (int offset = 0; offset < lanes; ++offset) {
+         for (const Fill& fill : fills) {
+            const bool zeros = fill.signedZeros, minusZeros = fill.allMinusZero;
+            Value* const x = storage.begin() + offset;
+            for (int i = 0; i < n; ++i) {
+               const int k = pick(random);
+               x[i] = minusZeros       ? Value(-0.0)
+                      : zeros && k < 8 ? Value(k % 2 == 0 ? -0.0 : 0.0)
+                                       : std::ldexp(Value(k + 1) / Value(7), (i * 13) % 40 - 20);
+            }
+            Value p[32] = {};
+            for (int i = 0; i < n; ++i)
+               p[i % 32] += x[i];
+            for (int h = 16; h >= 1; h /= 2)
+               for (int j = 0; j < h; ++j)
+                  p[j] += p[j + h];
+            const Value got = sum(storage.view(offset, n));
+            EXPECT_EQ(std::memcmp(&got, &p[0], sizeof got), 0)
+                << sizeof(Value) << "-byte " << fill.name << ", size " << n << ", offset "
+                << offset;
+         }
+      }
+   }
+}
+
+TEST(Reductions, FollowTheDocumentedOrderAtEveryOffsetFromAVector) {
+   expectDocumentedSumsAtEveryOffset<double>();
+   expectDocumentedSumsAtEveryOffset<float>();
 }
 
 // The result has the value type of the elements, and other value types

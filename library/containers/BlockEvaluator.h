@@ -402,6 +402,22 @@ public:
       return masked && views() <= 2;
    }
 
+   // f(0), f(1), ..., one call per part of a block of Count elements, each
+   // with its part number, a constant once f is inlined: straight-line code,
+   // whatever the compiler's unrolling. A plain number, not an
+   // integral_constant: its conversion is a function call of its own, which
+   // the compiler may leave out of line. Public for the reductions too (see
+   // BlockReduction).
+   template <int Count, typename F>
+   __attribute__((always_inline)) static void eachPart(F f) {
+      eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
+   }
+
+   template <typename F, std::size_t... P>
+   __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
+      (f(P), ...);
+   }
+
 private:
    template <typename Of>
    using Evaluator = BlockEvaluator<View, Of, Aligned>;
@@ -599,21 +615,6 @@ private:
          return static_cast<T*>(__builtin_assume_aligned(p, Aligned));
       else
          return p;
-   }
-
-   // f(0), f(1), ..., one call per part of a block of Count elements, each
-   // with its part number, a constant once f is inlined: straight-line code,
-   // whatever the compiler's unrolling. A plain number, not an
-   // integral_constant: its conversion is a function call of its own, which
-   // the compiler may leave out of line.
-   template <int Count, typename F>
-   __attribute__((always_inline)) static void eachPart(F f) {
-      eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
-   }
-
-   template <typename F, std::size_t... P>
-   __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
-      (f(P), ...);
    }
 
    // `left` elements from i on, left < 2 * Bit.

@@ -169,7 +169,7 @@ private:
       const Shifted shifted(View(data - shift, static_cast<Index>(n + shift)));
       Partials partials;
       partials.part[0] = movedUp<1>(load<Width>(0).part[0], shift);
-      eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+      Evaluator::template eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
          if (p != 0)
             partials.part[p] = shifted.template load<Width>(p * Width).part[0];
       });
@@ -206,7 +206,7 @@ private:
             return rotated<Shift + 1>(partials, shift);
       }
       const Partials from = partials;
-      eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
+      Evaluator::template eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
          partials.part[p] = lanesFrom<Shift>(from.part[p], from.part[(p + 1) % Partials::Parts],
                                              std::make_index_sequence<Width>());
       });
@@ -227,9 +227,8 @@ private:
          const std::size_t last = n - PartialCount;
          do {
             const Elements<PartialCount> block = load<PartialCount>(i);
-            eachPart<PartialCount>([&](std::size_t p) __attribute__((always_inline)) {
-               partials.part[p] = partials.part[p] + block.part[p];
-            });
+            Evaluator::template eachPart<PartialCount>([&](std::size_t p) __attribute__((
+                always_inline)) { partials.part[p] = partials.part[p] + block.part[p]; });
             i += PartialCount;
          } while (i <= last);
       }
@@ -304,7 +303,7 @@ private:
    template <int Half, typename Sums>
    __attribute__((always_inline)) static void foldParts(Sums& partials) {
       if constexpr (Half >= 1) {
-         eachPart(
+         Evaluator::eachPart(
              [&](std::size_t p) __attribute__((always_inline)) {
                 partials.part[p] = partials.part[p] + partials.part[p + Half];
              },
@@ -334,18 +333,6 @@ private:
    __attribute__((always_inline)) static auto lanesFrom(const Lanes_& lanes,
                                                         std::index_sequence<Lane...>) {
       return __builtin_shufflevector(lanes, lanes, (First + Lane)...);
-   }
-
-   // f(0), f(1), ..., one call per part of a block of Count elements, each
-   // with its part number (see BlockEvaluator::eachPart).
-   template <int Count, typename F>
-   __attribute__((always_inline)) static void eachPart(F f) {
-      eachPart(f, std::make_index_sequence<Elements<Count>::Parts>());
-   }
-
-   template <typename F, std::size_t... P>
-   __attribute__((always_inline)) static void eachPart(F f, std::index_sequence<P...>) {
-      (f(P), ...);
    }
 
    Evaluator operands;

@@ -24,9 +24,9 @@ using View = ZKR::Containers::VectorView<double, ZKR::Devices::Host, int>;
 // The documented order (docs/library.md): element i into partial i mod 32,
 // in increasing i, each partial from +0; then p[j] + p[j + h] for h = 16, 8,
 // 4, 2, 1.
-template <typename Element>
-double documentedSum(int n, Element element) {
-   double p[32] = {};
+template <typename Value = double, typename Element>
+Value documentedSum(int n, Element element) {
+   Value p[32] = {};
    for (int i = 0; i < n; ++i)
       p[i % 32] += element(i);
    for (int h = 16; h >= 1; h /= 2)
@@ -277,14 +277,9 @@ void expectDocumentedSumsAtEveryOffset() {
                       : zeros && k < 8 ? Value(k % 2 == 0 ? -0.0 : 0.0)
                                        : std::ldexp(Value(k + 1) / Value(7), (i * 13) % 40 - 20);
             }
-            Value p[32] = {};
-            for (int i = 0; i < n; ++i)
-               p[i % 32] += x[i];
-            for (int h = 16; h >= 1; h /= 2)
-               for (int j = 0; j < h; ++j)
-                  p[j] += p[j + h];
+            const Value expected = documentedSum<Value>(n, [&](int i) { return x[i]; });
             const Value got = sum(storage.view(offset, n));
-            EXPECT_EQ(std::memcmp(&got, &p[0], sizeof got), 0)
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
                 << sizeof(Value) << "-byte " << fill.name << ", size " << n << ", offset "
                 << offset;
          }
@@ -314,14 +309,9 @@ TEST(Reductions, OtherValueTypes) {
    // Every size up to two steps of partials: floats fill 16 lanes at 64
    // bytes, so the short sums take their own paths there.
    for (int n = 0; n <= 70; ++n) {
-      float p[32] = {};
-      for (int i = 0; i < n; ++i)
-         p[i % 32] += f[i];
-      for (int h = 16; h >= 1; h /= 2)
-         for (int j = 0; j < h; ++j)
-            p[j] += p[j + h];
+      const float expected = documentedSum<float>(n, [&](int i) { return f[i]; });
       float got = sum(FloatView(f.data(), n));
-      EXPECT_EQ(std::memcmp(&got, &p[0], sizeof got), 0) << "floats, size " << n;
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "floats, size " << n;
    }
    long long total = 0;
    for (long long v : k)

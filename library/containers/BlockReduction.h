@@ -212,10 +212,11 @@ private:
       });
    }
 
-   // Lanes First to First + Width - 1 of `low` and `high` side by side.
-   template <std::size_t First, std::size_t... Lane>
-   __attribute__((always_inline)) static Lanes lanesFrom(const Lanes& low, const Lanes& high,
-                                                         std::index_sequence<Lane...>) {
+   // Lanes First to First + sizeof...(Lane) - 1 of `low` and `high` side
+   // by side, as one vector.
+   template <std::size_t First, typename Part, std::size_t... Lane>
+   __attribute__((always_inline)) static auto lanesFrom(const Part& low, const Part& high,
+                                                        std::index_sequence<Lane...>) {
       return __builtin_shufflevector(low, high, (First + Lane)...);
    }
 
@@ -290,13 +291,7 @@ private:
    template <int Count>
    __attribute__((always_inline)) static typename Vector<2 * Count>::Type
    concatenate(const typename Vector<Count>::Type& low, const typename Vector<Count>::Type& high) {
-      return concatenate(low, high, std::make_index_sequence<2 * Count>());
-   }
-
-   template <typename Half, std::size_t... Lane>
-   __attribute__((always_inline)) static auto concatenate(const Half& low, const Half& high,
-                                                          std::index_sequence<Lane...>) {
-      return __builtin_shufflevector(low, high, Lane...);
+      return lanesFrom<0>(low, high, std::make_index_sequence<2 * Count>());
    }
 
    // p[k] = p[k] + p[k + Half] for the first Half parts, then half as many.
@@ -324,15 +319,9 @@ private:
          return lanes[0] + lanes[1];
       } else {
          constexpr auto half = std::make_index_sequence<Count / 2>();
-         return foldLanes<Count / 2>(lanesFrom<0>(lanes, half) + lanesFrom<Count / 2>(lanes, half));
+         return foldLanes<Count / 2>(lanesFrom<0>(lanes, lanes, half) +
+                                     lanesFrom<Count / 2>(lanes, lanes, half));
       }
-   }
-
-   // Lanes First to First + sizeof...(Lane) - 1 of `lanes`, as one vector.
-   template <std::size_t First, typename Lanes_, std::size_t... Lane>
-   __attribute__((always_inline)) static auto lanesFrom(const Lanes_& lanes,
-                                                        std::index_sequence<Lane...>) {
-      return __builtin_shufflevector(lanes, lanes, (First + Lane)...);
    }
 
    Evaluator operands;

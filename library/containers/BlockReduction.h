@@ -53,6 +53,8 @@ public:
          if (n >= shiftFrom && shift != 0 && address % sizeof(Value) == 0)
             return alignedSum(n, shift);
       }
+      if constexpr (inHalves)
+         return sumInHalves(n);
       if constexpr (fromFirstBlock) {
          Partials partials = load<PartialCount>(0);
          addBlocks(partials, PartialCount, n);
@@ -218,6 +220,70 @@ private:
    __attribute__((always_inline)) static auto lanesFrom(const Part& low, const Part& high,
                                                         std::index_sequence<Lane...>) {
       return __builtin_shufflevector(low, high, (First + Lane)...);
+   }
+
+   // Whether a long sum takes the partials half at a time (see
+   // sumInHalves): with clang++ at 16-byte vectors, for every expression but
+   // one view. There the partials are 16 vectors and take every register of
+   // SSE2, and a product needs one more for its left operand: clang++ kept
+   // partials on the stack in dot's loop (3 loads and 2 stores a block).
+   // Eight vectors a pass leave room. On Zen 5 at -O3 with plain x86-64,
+   // dot's time as a multiple of Eigen's (vecsum-peers, old and new
+   // alternately, three runs each): 510 and 515 elements 1.09 -> 0.98-
+   // 1.03, 2000 1.07-1.08 -> 0.99; views one element off their cache lines
+   // (--offset 1) 1.20-1.25 -> 0.95-1.05 at 510 to 2000, 1.30-1.37 -> 1.10
+   // at 100; at 100 aligned 1.10 either way. Not with g++, whose loops in
+   // halves took 1.15-1.8 times as long as its single loop (its single loop
+   // keeps every partial in a register), nor for one view: its aligned loop
+   // adds straight from memory, and a view off the boundary is realigned
+   // from 128 elements on (see alignedSum).
+#if defined(__clang__)
+   static constexpr bool inHalves =
+       !fromFirstBlock && Evaluator::VectorBytes == 16 && !std::is_same_v<Expression, View>;
+#else
+   static constexpr bool inHalves = false;
+#endif
+   using Half = Elements<PartialCount / 2>;
+
+   // The sum of n >= PartialCount elements in the documented order: the
+   // first half of the partials over the first halves of all the blocks in
+   // one pass, then the second half over the second halves in another, each
+   // partial taking the same elements in the same order as in one pass, and
+   // the elements left in the half where they fall (fewer than half a
+   // block). The first half waits in memory during the second pass: the
+   // empty statements, which may read and change it, keep the compiler from
+   // merging the two loops back into one or holding the first half in
+   // registers across the second.
+   __attribute__((always_inline)) Value sumInHalves(std::size_t n) const {
+      Half low{};
+      const std::size_t lowEnd = addHalves(low, 0, n);
+      __asm__("" : "+m"(low));
+      Half high{};
+      const std::size_t highEnd = addHalves(high, PartialCount / 2, n);
+      __asm__("" : "+m"(low));
+      if (lowEnd < highEnd)
+         addTail<0>(low, lowEnd, n - lowEnd);
+      else
+         addTail<0>(high, highEnd, n - highEnd);
+      // The first step of the halving, p[j] + p[j + P/2], then the rest.
+      Evaluator::template eachPart<PartialCount / 2>([&](std::size_t p) __attribute__((
+          always_inline)) { low.part[p] = low.part[p] + high.part[p]; });
+      foldParts<Half::Parts / 2>(low);
+      return foldLanes<Width>(low.part[0]);
+   }
+
+   // Half blocks from i on, one a block, into `sums`, while whole half
+   // blocks last (at least one: i + PartialCount / 2 <= n); the index
+   // where the next would start.
+   __attribute__((always_inline)) std::size_t addHalves(Half& sums, std::size_t i,
+                                                        std::size_t n) const {
+      do {
+         const Half block = load<PartialCount / 2>(i);
+         Evaluator::template eachPart<PartialCount / 2>([&](std::size_t p) __attribute__((
+             always_inline)) { sums.part[p] = sums.part[p] + block.part[p]; });
+         i += PartialCount;
+      } while (i + PartialCount / 2 <= n);
+      return i;
    }
 
    // Blocks of PartialCount elements from i on into the partials, while

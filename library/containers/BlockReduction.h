@@ -257,13 +257,17 @@ private:
    __attribute__((always_inline)) Value sumInHalves(std::size_t n) const {
       Half low{};
       const std::size_t lowEnd = addHalves(low, 0, n);
+      // Whether the blocks end whole (pass one stops at the first half that
+      // does not fit): the elements left are then the first half's last
+      // terms, added before the second pass.
+      const bool leftInLow = lowEnd <= n;
+      if (leftInLow)
+         addTail<0>(low, lowEnd, n - lowEnd);
       __asm__("" : "+m"(low));
       Half high{};
       const std::size_t highEnd = addHalves(high, PartialCount / 2, n);
       __asm__("" : "+m"(low));
-      if (lowEnd < highEnd)
-         addTail<0>(low, lowEnd, n - lowEnd);
-      else
+      if (!leftInLow)
          addTail<0>(high, highEnd, n - highEnd);
       // The first step of the halving, p[j] + p[j + P/2], then the rest.
       Evaluator::template eachPart<PartialCount / 2>([&](std::size_t p) __attribute__((

@@ -213,8 +213,7 @@ void measure(const Options& options, Measurements& m) {
          for (int j = 0; j < 4; ++j) {
             const double* p = contenders[w]->buffer(j);
             line += (j ? " / " : " ") + placeOf(p);
-            m.asPlanned[w] = m.asPlanned[w] && reinterpret_cast<std::uintptr_t>(p) % Page ==
-                                                   Offsets[j] + viewOffset * sizeof(double);
+            m.asPlanned[w] = m.asPlanned[w] && asPlanned(p, j);
          }
          m.places[w] += (m.places[w].empty() ? "" : "; ") + line;
       }

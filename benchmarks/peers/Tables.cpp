@@ -305,6 +305,13 @@ void printBuffers(const Options& options, const Measurements& m) {
           differ.empty() ? "yes"
                          : ("NO in " + differ + ": the results differ in the last bits").c_str());
    }
+   if (slotted())
+      std::printf("\nEvery contender's four buffers in a 256 MiB slot of their own, buffer j "
+                  "64 KiB * j from its start (the result one page further): the same address "
+                  "bits 0 to 27 in every contender.\n");
+   else
+      std::printf("\nNo slots could be reserved: beyond their place in the page, the buffers "
+                  "lie where the allocator put them.\n");
 }
 
 void printSummary(const Options& options, const Measurements& m, const Summary& summary) {

@@ -60,6 +60,17 @@ for offset in 0 1; do
     echo "$output" >&2
     exit 1
   fi
+  # On cache lines, every contender's buffers are at their planned places
+  # (in the page and, where the slots were reserved, in the slot).
+  if [ "$offset" -eq 0 ] &&
+    ! awk '/^## Buffers/{f=1} f && /^\| / && !/^\| contender/{n++; if ($0 !~ / at every size \|/) bad=1}
+           END{exit !(n == 7 && !bad)}' <<< "$output"; then
+    echo "vecsum-peers: a contender's buffers are not at their planned places:" >&2
+    grep -A12 '^## Buffers' <<< "$output" >&2
+    exit 1
+  fi
+  grep -E "^(Every contender's four buffers in a 256 MiB slot|No slots could be reserved)" <<< "$output" ||
+    { echo "vecsum-peers: no line on the slots of the buffers" >&2; exit 1; }
   # A peer library that reorders additions is reported, not failed.
   grep '| NO' <<< "$output" || true
   echo "vecsum-peers --trials 3 --rounds 1 --offset $offset: every result right"

@@ -169,7 +169,7 @@ public:
    // elements) is read in full before it is stored. The result is that of
    // the element-by-element loop whenever no operand starts 1 to
    // StepBytes - 1 bytes before `out`. MayReadOut false: the caller has
-   // checked that no operand starts at `out` either (see masksRemainder).
+   // checked that no operand starts at `out` either (see testsOnce).
    template <bool MayReadOut = true>
    __attribute__((always_inline)) void evaluate(Value* out, std::size_t n) const {
       std::size_t i = 0;
@@ -217,29 +217,30 @@ public:
       }
       // The n % Step elements left: straight-line code, one test for each bit
       // of the count, blocks of half a step, a quarter, ..., one element;
-      // with AVX-512, the whole vectors so and then one masked vector.
+      // with AVX-512 and clang++, the whole vectors so and then one masked
+      // vector (see masksRemainder).
       // Not where the destination is an operand (y = a * x + y): the next
       // evaluation's load of the last elements then waits for the masked
       // store to retire, which a load cannot take its data from (axpy of 10
       // elements on Zen 5: 17-19 TSC cycles a call against 11 in blocks,
       // with either compiler). Where the caller has already ruled that out
       // with its test of overlap, nothing is tested here (see
-      // masksRemainder).
+      // testsOnce).
       //
       // Tried with AVX-512 and not kept, each against this code side by side
       // in one process on Zen 5, the 2-vector sum and the product with both
-      // compilers: the elements after the loop in blocks of halves, the
-      // masked vector only for sums shorter than a step (2-4% faster at 100
-      // elements, up to 25% slower at 10 and 20 in all but one cell, where
-      // the compilers then lay the short path out anew); sums shorter than a
-      // step sent to the remainder before the other tests (g++ 2-16% faster
-      // at 10 and 20, clang++ 1-7% slower at 10); steps of two vectors (4-15%
-      // faster at 10, 1-20% slower from 40 on) or of one (8-34% slower);
-      // 32-byte vectors (ZKR_VECTOR_BYTES) in the same build, 1.4-1.6 times
-      // as long from 40 elements on; and, with AVX2 as well, the loop's views
-      // and destination as pointers advanced by a step, as g++ compiles the
-      // limit kernel's loop (g++ 3-13% slower at 100 to 515 elements, clang++
-      // up to 6%).
+      // compilers: with clang++, the elements after the loop in blocks of
+      // halves (kept with g++); the masked vector only for sums shorter than
+      // a step (2-4% faster at 100 elements, up to 25% slower at 10 and 20 in
+      // all but one cell, where the compilers then lay the short path out
+      // anew); sums shorter than a step sent to the remainder before the
+      // other tests (g++ 2-16% faster at 10 and 20, clang++ 1-7% slower at
+      // 10); steps of two vectors (4-15% faster at 10, 1-20% slower from 40
+      // on) or of one (8-34% slower); 32-byte vectors (ZKR_VECTOR_BYTES) in
+      // the same build, 1.4-1.6 times as long from 40 elements on; and, with
+      // AVX2 as well, the loop's views and destination as pointers advanced
+      // by a step, as g++ compiles the limit kernel's loop (g++ 3-13% slower
+      // at 100 to 515 elements, clang++ up to 6%).
       if constexpr (masksRemainder()) {
          rest<Step / 2, Width>(out, i, n - i);
          const std::size_t last = (n - i) % Width;
@@ -284,15 +285,16 @@ public:
    // for the reductions too (see BlockReduction).
    using Lanes = typename Vector<Width>::Type;
 
-   // Whether the remainder ends with one masked vector: AVX-512 at its full
-   // width, for doubles and floats. (Not for integers: a division would
-   // divide by the zeros of the lanes outside.) One vector in place of one
-   // block per bit of the count: clang++'s 2-vector sums of 10 elements ran
-   // 1.3 times as long as a kernel whose tail is one masked vector; side by
-   // side on Zen 5, the masked tail took 0.80-0.90 times as long with both
-   // compilers. Only for expressions of one or two views: g++'s 10-vector
-   // sum of 10 elements took 1.14-1.16 times as long with it (clang++'s the
-   // same).
+   // Whether masked loads and stores serve the last elements (of an
+   // assignment, see masksRemainder; of a reduction, see BlockReduction):
+   // AVX-512 at its full width, for doubles and floats. (Not for integers: a
+   // division would divide by the zeros of the lanes outside.) One vector in
+   // place of one block per bit of the count: clang++'s 2-vector sums of 10
+   // elements ran 1.3 times as long as a kernel whose tail is one masked
+   // vector; side by side on Zen 5, the masked tail took 0.80-0.90 times as
+   // long with both compilers. Only for expressions of one or two views:
+   // g++'s 10-vector sum of 10 elements took 1.14-1.16 times as long with it
+   // (clang++'s the same).
 #if defined(__AVX512F__)
    static constexpr bool masked = VectorBytes == 64 && std::is_floating_point_v<Value> &&
                                   (sizeof(Value) == 8 || sizeof(Value) == 4);
@@ -357,14 +359,14 @@ public:
 #endif
 
 public:
-   // n >= Step, expected where the remainder is one masked vector: g++ then
+   // n >= Step, expected where the caller tests once (see testsOnce): g++ then
    // lays the loop out as the path that falls through, and sums of less
    // than a step jump straight into the remainder. Without the expectation
    // it put the remainder after the checks and the loop after it, one more
    // taken jump at 100 elements (2-vector sum: 1.06 times the AVX-512
    // kernel's time against 1.01-1.02). Elsewhere the test as it was.
    __attribute__((always_inline)) static bool atLeastOneStep(std::size_t n) {
-      if constexpr (masksRemainder())
+      if constexpr (testsOnce())
          return __builtin_expect(n >= Step, 1);
       else
          return n >= Step;
@@ -389,17 +391,34 @@ public:
    static constexpr bool oneStepApart = VectorBytes != 32;
 #endif
 
-   // Whether the remainder ends with one masked vector, unless an operand
-   // is the destination itself: expressions of one or two views at the full
-   // width of AVX-512. For those the caller's one test per operand rules
-   // out 0 to StepBytes - 1 bytes before the destination rather than 1 to
+   // Whether the caller tests each operand once for the loop and the
+   // remainder alike: expressions of one or two views at the full width of
+   // AVX-512. For those the one test per operand rules out 0 to
+   // StepBytes - 1 bytes before the destination rather than 1 to
    // StepBytes - 1 (see operandsClear): an operand at the destination as
-   // well, and the remainder then needs no test of its own (two comparisons
-   // fewer per call in the 2-vector sum; at 10 elements on Zen 5, 1.62-1.75
-   // times the AVX-512 kernel's time -> 0.97-1.33 with g++, 1.50 -> 1.15-
-   // 1.30 with clang++, side by side in one run).
-   static constexpr bool masksRemainder() {
+   // well, and a masked remainder then needs no test of its own (two
+   // comparisons fewer per call in the 2-vector sum; at 10 elements on Zen
+   // 5, 1.62-1.75 times the AVX-512 kernel's time -> 0.97-1.33 with g++,
+   // 1.50 -> 1.15-1.30 with clang++, side by side in one run).
+   static constexpr bool testsOnce() {
       return masked && views() <= 2;
+   }
+
+   // Whether the remainder ends with one masked vector, unless an operand
+   // is the destination itself: where the caller tests once, with clang++.
+   // g++'s remainder in blocks of halves took less time at 100 elements and
+   // as long at 10: the 2-vector sum and the product, -march=native on Zen
+   // 5, six alternating runs each (vecsum-peers, ZKR's time over the
+   // AVX-512 kernel's, medians): 1.12 and 1.10 -> 0.99 and 0.99 at 100,
+   // 1.06 and 0.96 -> 1.07 and 0.89 at 10, 1.04 and 1.02 -> 0.99 and 0.99
+   // at 515. clang++'s 2-vector sum of 10 elements took 1.33 times the
+   // kernel's time in blocks, 1.14 masked.
+   static constexpr bool masksRemainder() {
+#if defined(__clang__)
+      return testsOnce();
+#else
+      return false;
+#endif
    }
 
    // f(0), f(1), ..., one call per part of a block of Count elements, each

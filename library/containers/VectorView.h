@@ -60,8 +60,8 @@ public:
       if constexpr (isBlockable<Expression>()) {
          using Evaluator = BlockEvaluator<VectorView, Expression>;
          const Evaluator operands(expression);
-         if constexpr (Evaluator::masksRemainder()) {
-            // One test per operand for both the blocks and the masked
+         if constexpr (Evaluator::testsOnce()) {
+            // One test per operand for both the blocks and the
             // remainder: no operand starts 0 to StepBytes - 1 bytes before
             // the destination (an operand d bytes before it gives
             // StepBytes - 1 - d, below StepBytes exactly for those d; see

@@ -296,6 +296,14 @@ private:
                                                  std::size_t n) const {
       if (i + PartialCount <= n) {
          const std::size_t last = n - PartialCount;
+         // One block an iteration, as written: with -mtune=znver3, clang++
+         // unrolled the loop eight times (64 vectors of each operand an
+         // iteration in dot), and dot of 5000 elements, from L2, took 1.21-
+         // 1.38 times the AVX2 kernel's time against 1.01-1.02 (four
+         // alternating runs each; within 5% either way from 100 to 2000).
+#if defined(__clang__)
+#pragma clang loop unroll(disable)
+#endif
          do {
             const Elements<PartialCount> block = load<PartialCount>(i);
             Evaluator::template eachPart<PartialCount>([&](std::size_t p) __attribute__((

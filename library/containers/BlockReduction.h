@@ -281,37 +281,40 @@ private:
    // where the next would start.
    __attribute__((always_inline)) std::size_t addHalves(Half& sums, std::size_t i,
                                                         std::size_t n) const {
-      do {
-         const Half block = load<PartialCount / 2>(i);
-         Evaluator::template eachPart<PartialCount / 2>([&](std::size_t p) __attribute__((
-             always_inline)) { sums.part[p] = sums.part[p] + block.part[p]; });
-         i += PartialCount;
-      } while (i + PartialCount / 2 <= n);
-      return i;
+      return addEvery<PartialCount / 2, PartialCount>(sums, i, n - PartialCount / 2);
    }
 
    // Blocks of PartialCount elements from i on into the partials, while
    // they last, then the elements left (see addTail).
    __attribute__((always_inline)) void addBlocks(Partials& partials, std::size_t i,
                                                  std::size_t n) const {
-      if (i + PartialCount <= n) {
-         const std::size_t last = n - PartialCount;
-         // One block an iteration, as written: with -mtune=znver3, clang++
-         // unrolled the loop eight times (64 vectors of each operand an
-         // iteration in dot), and dot of 5000 elements, from L2, took 1.21-
-         // 1.38 times the AVX2 kernel's time against 1.01-1.02 (four
-         // alternating runs each; within 5% either way from 100 to 2000).
+      if (i + PartialCount <= n)
+         i = addEvery<PartialCount, PartialCount>(partials, i, n - PartialCount);
+      addTail<0>(partials, i, n - i);
+   }
+
+   // The loop of every long sum: blocks of Count elements from i on, one
+   // every Stride elements, into `sums`, the first at i and the last at
+   // `last` or before (i <= last); the index where the next would start.
+   // One block an iteration, as written: with -mtune=znver3, clang++
+   // unrolled the loop eight times (64 vectors of each operand an iteration
+   // in dot), and dot of 5000 elements, from L2, took 1.21-1.38 times the
+   // AVX2 kernel's time against 1.01-1.02 (four alternating runs each;
+   // within 5% either way from 100 to 2000).
+   template <int Count, int Stride, typename Sums>
+   __attribute__((always_inline)) std::size_t addEvery(Sums& sums, std::size_t i,
+                                                       std::size_t last) const {
 #if defined(__clang__)
 #pragma clang loop unroll(disable)
 #endif
-         do {
-            const Elements<PartialCount> block = load<PartialCount>(i);
-            Evaluator::template eachPart<PartialCount>([&](std::size_t p) __attribute__((
-                always_inline)) { partials.part[p] = partials.part[p] + block.part[p]; });
-            i += PartialCount;
-         } while (i <= last);
-      }
-      addTail<0>(partials, i, n - i);
+      do {
+         const Elements<Count> block = load<Count>(i);
+         Evaluator::template eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
+            sums.part[p] = sums.part[p] + block.part[p];
+         });
+         i += Stride;
+      } while (i <= last);
+      return i;
    }
 
    // The last n % PartialCount elements, `left` of them from i on, into the

@@ -152,9 +152,22 @@ double limitGoal(Kernel kernel, int s) {
    return 0;
 }
 
+// One goal of ZKR in one cell: met when ratio <= goal. The kind says what the
+// ratio is over: the best other contender ("other"), the limit kernel
+// ("limit"), or, of a reduction, the limit kernel's speed taken as the ratio of
+// the times ("speed", met at 90% of its speed or more).
+struct Goal {
+   Kernel kernel;
+   int size;
+   const char* kind;
+   std::string against;
+   double ratio, goal;
+};
+
 // The worst cells of ZKR and the goals it misses, over the kernels.
 struct Summary {
    int cells = 0, met = 0;
+   std::vector<Goal> goals;
    // Over the best other contender, from 100 elements on and at 10.
    double worstOther = 0, worstOtherSmall = 0;
    std::string worstOtherCell, worstOtherSmallCell;
@@ -180,7 +193,7 @@ struct Summary {
             small ? std::string(Kernels[kernel].label) + ", " + best
                   : cellName(kernel, s) + ", " + best,
             small ? worstOtherSmall : worstOther, small ? worstOtherSmallCell : worstOtherCell);
-      goal(ratio, otherGoal(s),
+      goal({kernel, Sizes[s], "other", best, ratio, otherGoal(s)},
            cellName(kernel, s) + ": " + ratioText(ratio) + "x " + best + " (goal " +
                ratioText(otherGoal(s)) + "x)");
    }
@@ -205,11 +218,14 @@ struct Summary {
                        Names[LIMIT]);
       else
          std::snprintf(text, sizeof text, ": %.3fx the %s (goal %.2fx)", ratio, Names[LIMIT], goal);
-      this->goal(ratio, goal, cellName(kernel, s) + text);
+      this->goal({kernel, Sizes[s], Kernels[kernel].reduction ? "speed" : "limit", Names[LIMIT],
+                  ratio, goal},
+                 cellName(kernel, s) + text);
    }
-   void goal(double ratio, double goal, const std::string& miss) {
+   void goal(const Goal& goal, const std::string& miss) {
+      goals.push_back(goal);
       ++cells;
-      if (ratio <= goal)
+      if (goal.ratio <= goal.goal)
          ++met;
       else
          misses.push_back(miss);
@@ -354,9 +370,17 @@ void printSummary(const Options& options, const Measurements& m, const Summary& 
    std::printf("All results checked: every element (and every reduction) as the kernel's "
                "reference on the fills.\n");
 }
+
+bool writeGoals(std::FILE* file, const Summary& summary) {
+   std::fprintf(file, "kernel\tsize\tkind\tagainst\tratio\tgoal\n");
+   for (const Goal& goal : summary.goals)
+      std::fprintf(file, "%s\t%d\t%s\t%s\t%.4f\t%.4f\n", Kernels[goal.kernel].label, goal.size,
+                   goal.kind, goal.against.c_str(), goal.ratio, goal.goal);
+   return std::fflush(file) == 0 && !std::ferror(file);
+}
 } // namespace
 
-void printTables(const Options& options, int core, const Measurements& m) {
+bool printTables(const Options& options, int core, const Measurements& m, std::FILE* goals) {
    printContext(options, core, m);
    Summary summary;
    for (int k = 0; k < KernelCount; ++k)
@@ -364,6 +388,7 @@ void printTables(const Options& options, int core, const Measurements& m) {
          printKernel(options, static_cast<Kernel>(k), m, summary);
    printBuffers(options, m);
    printSummary(options, m, summary);
+   return goals == nullptr || writeGoals(goals, summary);
 }
 
 } // namespace peers

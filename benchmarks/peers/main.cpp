@@ -13,7 +13,7 @@
 // ZKR's reductions) and Tables (the output).
 //
 // Usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K]
-//                     [--kernels LIST] (--help)
+//                     [--kernels LIST] [--goals FILE] (--help)
 
 #include "benchmarks/peers/LimitKernel.h"
 #include "benchmarks/peers/Machine.h"
@@ -26,6 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
        "vecsum-peers",
        std::string(
            "usage: vecsum-peers [--trials N] [--rounds N] [--core K] [--offset K]\n"
-           "                    [--kernels LIST]\n"
+           "                    [--kernels LIST] [--goals FILE]\n"
            "\n"
            "Times six kernels at the six sizes of vecsum-bench: its 2-vector and 10-vector\n"
            "sums, axpy (y = alpha * x + y), the product of elements (z = x * y), sum(x) and\n"
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
            "              (default 0; 1 for destinations and operands off the cache lines)\n"
            "  --kernels LIST  the kernels to time, separated by commas, of 2, 10, axpy,\n"
            "              product, sum and dot (default: all)\n"
+           "  --goals FILE  also write every goal of every cell to FILE, tab-separated:\n"
+           "              kernel, size, kind, against, ratio, goal (met when ratio <= goal)\n"
            "  -h, --help  show this text\n"
            "  --version   show the version\n");
    commandLine.count("--trials", 1, 1000000, options.trials);
@@ -119,6 +124,8 @@ int main(int argc, char** argv) {
    commandLine.count("--offset", 0, 7, options.offset);
    std::string kernels;
    commandLine.text("--kernels", "kernels separated by commas", kernels);
+   std::string goalsName;
+   commandLine.text("--goals", "a file name", goalsName);
    const int status = commandLine.parse(argc, argv);
    if (status != vecsum::CommandLine::proceed)
       return status;
@@ -126,11 +133,23 @@ int main(int argc, char** argv) {
       return commandLine.wrong("--kernels: expected kernels of 2, 10, axpy, product, sum and dot "
                                "separated by commas, got '" +
                                kernels + "'");
+   // Opened before the measurements, so that a file that cannot be written
+   // costs no run.
+   std::unique_ptr<std::FILE, int (*)(std::FILE*)> goals(nullptr, std::fclose);
+   if (commandLine.has("--goals")) {
+      goals.reset(std::fopen(goalsName.c_str(), "w"));
+      if (goals == nullptr)
+         return commandLine.wrong("--goals: cannot write '" + goalsName +
+                                  "': " + std::strerror(errno));
+   }
    peers::viewOffset = options.offset;
    const int core = peers::pin(options.core);
 
    auto measurements = std::make_unique<peers::Measurements>();
    peers::measure(options, *measurements);
-   peers::printTables(options, core, *measurements);
+   if (!peers::printTables(options, core, *measurements, goals.get())) {
+      std::fprintf(stderr, "vecsum-peers: cannot write the goals to '%s'\n", goalsName.c_str());
+      return 1;
+   }
    return 0;
 }

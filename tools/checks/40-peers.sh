@@ -34,7 +34,7 @@ if [ "$status" -ne 2 ] || ! grep -q 'try --help$' <<< "$message"; then
   echo "vecsum-peers --trials 0: expected status 2 and a one-line message, got $status: $message" >&2
   exit 1
 fi
-for wrong in "--offset 8" "--kernels sum,axpby" "--kernels ,"; do
+for wrong in "--offset 8" "--kernels sum,axpby" "--kernels ," "--goals /nonexistent/goals.tsv"; do
   status=0
   read -ra arguments <<< "$wrong"
   message="$("$program" "${arguments[@]}" 2>&1 >/dev/null)" || status=$?
@@ -75,3 +75,19 @@ for offset in 0 1; do
   grep '| NO' <<< "$output" || true
   echo "vecsum-peers --trials 3 --rounds 1 --offset $offset: every result right"
 done
+# Every goal of every cell, as tab-separated values: as many as the goals
+# counted in the tables, and those above their goal as many as the misses.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+output="$("$program" --trials 3 --rounds 0 --kernels 2,dot --goals "$scratch/goals")"
+counted="$(sed -n 's/.* Met in \([0-9]*\) of \([0-9]*\) cells\.$/\1 \2/p' <<< "$output")"
+missed="$(sed -n 's/^Misses (\([0-9]*\)): .*/\1/p' <<< "$output")"
+written="$(awk -F'\t' 'NR == 1 { if ($0 != "kernel\tsize\tkind\tagainst\tratio\tgoal") exit 1; next }
+  NF == 6 && ($3 == "other" || $3 == "limit" || $3 == "speed") { n++; if ($5 + 0 > $6 + 0) m++ }
+  END { print n - m, n }' "$scratch/goals")"
+if [ -z "$counted" ] || [ "$written" != "$counted" ] || [ "${missed:-0}" -ne "$(( ${counted#* } - ${counted% *} ))" ]; then
+  echo "vecsum-peers --goals: the file ($written met of all) disagrees with the tables ($counted):" >&2
+  cat "$scratch/goals" >&2
+  exit 1
+fi
+echo "vecsum-peers --goals: every goal written, the misses as in the tables"

@@ -45,4 +45,19 @@ if ! grep -Eq "^# ZKR's reductions: the same bits in all 2 builds that ran \(sum
   echo "$output" >&2
   exit 1
 fi
+# Repeated runs: the builds take turns, and the goals are counted on each
+# cell's median over the runs.
+status=0
+output="$(tools/peers-matrix --compilers g++ --builds default,baseline --trials 3 --rounds 0 \
+  --kernels sum --repeats 2 --build-cores "0-$last" --cores "$last" \
+  --jobs "${ZKR_JOBS:-$(nproc)}" --dir "$scratch/matrix" 2> "$scratch/stderr")" || status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^# run 2 of 2, ' <<< "$output" ||
+  [ "$(grep -Ec '^g\+\+ +(default|baseline) +Goals missed: [0-9]+ of 8\.$' <<< "$output")" -ne 2 ] ||
+  ! grep -Eq '^# goals missed by the median of 2 runs: [0-9]+ of 16, ' <<< "$output" ||
+  ! grep -q "^# ZKR's reductions: the same bits in all 2 builds that ran, in every run " <<< "$output" ||
+  [ ! -s "$scratch/matrix/g++-baseline.run2.goals" ]; then
+  echo "tools/peers-matrix --repeats 2: status $status, or lines missing:" >&2
+  echo "$output" >&2
+  exit 1
+fi
 echo "tools/peers-matrix --builds default,baseline --trials 3: both builds built, ran and computed right"

@@ -166,8 +166,7 @@ struct Goal {
 
 // The worst cells of ZKR and the goals it misses, over the kernels.
 struct Summary {
-   int cells = 0, met = 0;
-   std::vector<Goal> goals;
+   std::vector<Goal> goals; // every goal of every cell, met or not
    // Over the best other contender, from 100 elements on and at 10.
    double worstOther = 0, worstOtherSmall = 0;
    std::string worstOtherCell, worstOtherSmallCell;
@@ -224,10 +223,7 @@ struct Summary {
    }
    void goal(const Goal& goal, const std::string& miss) {
       goals.push_back(goal);
-      ++cells;
-      if (goal.ratio <= goal.goal)
-         ++met;
-      else
+      if (!(goal.ratio <= goal.goal))
          misses.push_back(miss);
    }
 };
@@ -335,7 +331,9 @@ void printSummary(const Options& options, const Measurements& m, const Summary& 
                "elements on and 1.25x at 10; the two sums at most 1.10x the %s from 100 elements "
                "on and 1.25x at 10; the reductions at least 90%% of the %s's speed at 510 and "
                "515 elements. Met in %d of %d cells.\n",
-               Names[LIMIT], Names[LIMIT], summary.met, summary.cells);
+               Names[LIMIT], Names[LIMIT],
+               static_cast<int>(summary.goals.size() - summary.misses.size()),
+               static_cast<int>(summary.goals.size()));
    if (options.rounds > 0)
       printAgreement(options, m);
    std::printf("Worst cells: ZKR / best other %.3f (%s) from 100 elements on, %.3f (%s) at size 10",
@@ -371,10 +369,13 @@ void printSummary(const Options& options, const Measurements& m, const Summary& 
                "reference on the fills.\n");
 }
 
+// The ratios and goals with every digit of their doubles, so that a reader
+// comparing them decides met or missed as the tables did (at four decimals a
+// ratio of 1.05004 would read as its goal of 1.05).
 bool writeGoals(std::FILE* file, const Summary& summary) {
    std::fprintf(file, "kernel\tsize\tkind\tagainst\tratio\tgoal\n");
    for (const Goal& goal : summary.goals)
-      std::fprintf(file, "%s\t%d\t%s\t%s\t%.4f\t%.4f\n", Kernels[goal.kernel].label, goal.size,
+      std::fprintf(file, "%s\t%d\t%s\t%s\t%.17g\t%.17g\n", Kernels[goal.kernel].label, goal.size,
                    goal.kind, goal.against.c_str(), goal.ratio, goal.goal);
    return std::fflush(file) == 0 && !std::ferror(file);
 }

@@ -300,7 +300,15 @@ private:
    // unrolled the loop eight times (64 vectors of each operand an iteration
    // in dot), and dot of 5000 elements, from L2, took 1.21-1.38 times the
    // AVX2 kernel's time against 1.01-1.02 (four alternating runs each;
-   // within 5% either way from 100 to 2000).
+   // within 5% either way from 100 to 2000). Each vector of the block
+   // loaded and added on its own, as the evaluator stores a sum of two
+   // views vector after vector: from a whole block, clang++ took every
+   // vector of the left operand first (eight loads of x in dot, then the
+   // products from y), and dot at 5000 elements took 1.04-1.14 times
+   // Eigen's time against 1.00-1.05 so, at 100 1.02-1.04 against 0.93-1.01
+   // (vecsum-peers, Zen 5, clang++'s default, znver3 and O2 builds, old and
+   // new alternately, medians of five runs each, with the other processors
+   // idle and with one busy). g++ compiles both forms alike.
    template <int Count, int Stride, typename Sums>
    __attribute__((always_inline)) std::size_t addEvery(Sums& sums, std::size_t i,
                                                        std::size_t last) const {
@@ -308,9 +316,8 @@ private:
 #pragma clang loop unroll(disable)
 #endif
       do {
-         const Elements<Count> block = load<Count>(i);
          Evaluator::template eachPart<Count>([&](std::size_t p) __attribute__((always_inline)) {
-            sums.part[p] = sums.part[p] + block.part[p];
+            sums.part[p] = sums.part[p] + load<Width>(i + p * Width).part[0];
          });
          i += Stride;
       } while (i <= last);

@@ -607,12 +607,29 @@ private:
    // 20% slower with both compilers on Zen 3, though up to 7% faster from L2.
    template <int Count>
    __attribute__((always_inline)) void put(Value* out, std::size_t i) const {
-      if constexpr (views() > 2 || Count <= Width)
+      if constexpr (Count <= Width || (views() > 2 && !eachVectorApart))
          store<Count>(out, i);
       else
          eachPart<Count>([&](std::size_t p)
                              __attribute__((always_inline)) { store<Width>(out, i + p * Width); });
    }
+
+   // Whether a sum of more than two views, too, is evaluated vector after
+   // vector: with clang++ at 64-byte vectors. From a whole block, clang++
+   // loaded every vector of each view at once, and the 10-vector sum at
+   // 2000 and 5000 elements (from L2) took 1.05-1.12 times the AVX-512
+   // kernel's time against 0.99-1.01 vector after vector, within 4% either
+   // way from 100 to 515 (vecsum-peers, Zen 5, -march=native and
+   // x86-64-v4, old and new alternately, medians of four runs each, with
+   // the other processors idle and with one busy). Not with 32 or 16 bytes,
+   // 1-2% slower so with clang++ from 100 to 515, nor with g++, whose
+   // blocks at 100 elements took 0.86-0.98 times the kernel's time against
+   // 0.99-1.00.
+#if defined(__clang__)
+   static constexpr bool eachVectorApart = VectorBytes == 64;
+#else
+   static constexpr bool eachVectorApart = false;
+#endif
 
    // Evaluates elements i to i + Count - 1 in full, then stores them.
    template <int Count>

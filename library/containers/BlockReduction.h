@@ -135,8 +135,16 @@ private:
    // 1.08 with clang++). Any other expression needs one more register
    // there, and clang++ then kept seven partials on the stack in the loop
    // of dot (1.35 times Eigen's time at 100 elements, against 1.13 from +0).
+   // g++ keeps one partial on the stack there either way, and so takes
+   // every sum from its first block: dot of 100 elements with plain x86-64
+   // 0.80 TSC cycles per element against 0.84 from +0, the same at 510
+   // (Zen 5, side by side in one process, three runs each).
+#if defined(__clang__)
    static constexpr bool fromFirstBlock =
        Partials::Parts <= 8 || (Aligned != 0 && std::is_same_v<Expression, View>);
+#else
+   static constexpr bool fromFirstBlock = true;
+#endif
 
    // Whether a sum of one view that starts `shift` elements past a vector
    // boundary, 0 < shift < Width, takes aligned loads (see alignedSum), from

@@ -258,37 +258,48 @@ private:
    // one pass, then the second half over the second halves in another, each
    // partial taking the same elements in the same order as in one pass, and
    // the elements left in the half where they fall (fewer than half a
-   // block). The first half waits in memory during the second pass: the
-   // empty statements, which may read and change it, keep the compiler from
-   // merging the two loops back into one or holding the first half in
-   // registers across the second.
+   // block). Each half starts as the first block's own elements (see
+   // plusZero). The first half waits in memory during the second pass, as a
+   // copy: the empty statements, which may read and change it, keep the
+   // compiler from merging the two loops back into one or holding the first
+   // half in registers across the second. The loop adds into a variable
+   // whose address nothing takes: into the copy itself (once it had been
+   // handed to such a statement in an earlier sum, the compiler could no
+   // longer tell it from the operands), clang++ stored all eight partials
+   // and took one back from memory in every block of the first pass. dot
+   // with plain x86-64 on Zen 5, as a multiple of Eigen's time (vecsum-
+   // peers, old and new alternately, five runs each): 1.16 -> 1.09 at 100
+   // elements, 1.03-1.04 -> 0.99-1.01 at 510 and 515, 1.03 -> 1.00 at 2000;
+   // 5000 1.08 either way.
    __attribute__((always_inline)) Value sumInHalves(std::size_t n) const {
-      Half low{};
-      const std::size_t lowEnd = addHalves(low, 0, n);
+      Half low = load<PartialCount / 2>(0);
+      const std::size_t lowEnd = addHalves(low, PartialCount, n);
       // Whether the blocks end whole (pass one stops at the first half that
       // does not fit): the elements left are then the first half's last
       // terms, added before the second pass.
       const bool leftInLow = lowEnd <= n;
       if (leftInLow)
          addTail<0>(low, lowEnd, n - lowEnd);
-      __asm__("" : "+m"(low));
-      Half high{};
-      const std::size_t highEnd = addHalves(high, PartialCount / 2, n);
-      __asm__("" : "+m"(low));
+      Half parked = low;
+      __asm__("" : "+m"(parked));
+      Half high = load<PartialCount / 2>(PartialCount / 2);
+      const std::size_t highEnd = addHalves(high, PartialCount + PartialCount / 2, n);
+      __asm__("" : "+m"(parked));
       if (!leftInLow)
          addTail<0>(high, highEnd, n - highEnd);
       // The first step of the halving, p[j] + p[j + P/2], then the rest.
       Evaluator::template eachPart<PartialCount / 2>([&](std::size_t p) __attribute__((
-          always_inline)) { low.part[p] = low.part[p] + high.part[p]; });
+          always_inline)) { low.part[p] = parked.part[p] + high.part[p]; });
       foldParts<Half::Parts / 2>(low);
-      return foldLanes<Width>(low.part[0]);
+      return plusZero(foldLanes<Width>(low.part[0]));
    }
 
    // Half blocks from i on, one a block, into `sums`, while whole half
-   // blocks last (at least one: i + PartialCount / 2 <= n); the index
-   // where the next would start.
+   // blocks last; the index where the next would start (i if none fits).
    __attribute__((always_inline)) std::size_t addHalves(Half& sums, std::size_t i,
                                                         std::size_t n) const {
+      if (i + PartialCount / 2 > n)
+         return i;
       return addEvery<PartialCount / 2, PartialCount>(sums, i, n - PartialCount / 2);
    }
 

@@ -252,6 +252,11 @@ private:
    static constexpr bool inHalves = false;
 #endif
    using Half = Elements<PartialCount / 2>;
+   // The vectors of the first half that wait in memory during the second
+   // pass (see sumInHalves): its last half, the first Kept vectors staying
+   // where the compiler puts them.
+   using Parked = Elements<PartialCount / 4>;
+   static constexpr int Kept = Half::Parts - Parked::Parts;
 
    // The sum of n >= PartialCount elements in the documented order: the
    // first half of the partials over the first halves of all the blocks in
@@ -259,18 +264,23 @@ private:
    // partial taking the same elements in the same order as in one pass, and
    // the elements left in the half where they fall (fewer than half a
    // block). Each half starts as the first block's own elements (see
-   // plusZero). The first half waits in memory during the second pass, as a
-   // copy: the empty statements, which may read and change it, keep the
-   // compiler from merging the two loops back into one or holding the first
-   // half in registers across the second. The loop adds into a variable
-   // whose address nothing takes: into the copy itself (once it had been
+   // plusZero). During the second pass, the last four vectors of the first
+   // half wait in memory, as a copy (Parked): the empty statements, which
+   // may read and change it, keep the compiler from merging the two loops
+   // back into one or holding all 16 vectors in registers across the
+   // second; the other four stay where the compiler puts them, in
+   // registers beside the eight of the loop. The loops add into variables
+   // whose addresses nothing takes: into the copy itself (once it had been
    // handed to such a statement in an earlier sum, the compiler could no
    // longer tell it from the operands), clang++ stored all eight partials
    // and took one back from memory in every block of the first pass. dot
-   // with plain x86-64 on Zen 5, as a multiple of Eigen's time (vecsum-
-   // peers, old and new alternately, five runs each): 1.16 -> 1.09 at 100
-   // elements, 1.03-1.04 -> 0.99-1.01 at 510 and 515, 1.03 -> 1.00 at 2000;
-   // 5000 1.08 either way.
+   // with plain x86-64 on Zen 5, as a multiple of Eigen's time: all eight
+   // in memory, into the copy itself -> copied and from the first block
+   // (vecsum-peers, old and new alternately, five runs each) 1.16 -> 1.09
+   // at 100 elements, 1.03-1.04 -> 0.99-1.01 at 510 and 515, 1.03 -> 1.00
+   // at 2000, 1.08 either way at 5000; -> four in memory (side by side in
+   // one process, three runs) 0.96-0.98 -> 0.93 at 100, 1.01 -> 0.92 at
+   // 40, the same from 200 on; vecsum-peers at 100 1.10 -> 1.04.
    __attribute__((always_inline)) Value sumInHalves(std::size_t n) const {
       Half low = load<PartialCount / 2>(0);
       const std::size_t lowEnd = addHalves(low, PartialCount, n);
@@ -280,16 +290,20 @@ private:
       const bool leftInLow = lowEnd <= n;
       if (leftInLow)
          addTail<0>(low, lowEnd, n - lowEnd);
-      Half parked = low;
+      Parked parked;
+      Evaluator::template eachPart<PartialCount / 4>([&](
+          std::size_t p) __attribute__((always_inline)) { parked.part[p] = low.part[Kept + p]; });
       __asm__("" : "+m"(parked));
       Half high = load<PartialCount / 2>(PartialCount / 2);
       const std::size_t highEnd = addHalves(high, PartialCount + PartialCount / 2, n);
       __asm__("" : "+m"(parked));
+      Evaluator::template eachPart<PartialCount / 4>([&](
+          std::size_t p) __attribute__((always_inline)) { low.part[Kept + p] = parked.part[p]; });
       if (!leftInLow)
          addTail<0>(high, highEnd, n - highEnd);
       // The first step of the halving, p[j] + p[j + P/2], then the rest.
       Evaluator::template eachPart<PartialCount / 2>([&](std::size_t p) __attribute__((
-          always_inline)) { low.part[p] = parked.part[p] + high.part[p]; });
+          always_inline)) { low.part[p] = low.part[p] + high.part[p]; });
       foldParts<Half::Parts / 2>(low);
       return plusZero(foldLanes<Width>(low.part[0]));
    }

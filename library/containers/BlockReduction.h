@@ -138,7 +138,9 @@ private:
    // g++ keeps one partial on the stack there either way, and so takes
    // every sum from its first block: dot of 100 elements with plain x86-64
    // 0.80 TSC cycles per element against 0.84 from +0, the same at 510
-   // (Zen 5, side by side in one process, three runs each).
+   // (Zen 5, side by side in one process, three runs each). With clang++,
+   // the sums left out here but those of one view take two passes of halves
+   // (see inHalves), each of which starts from its half of the first block.
 #if defined(__clang__)
    static constexpr bool fromFirstBlock =
        Partials::Parts <= 8 || (Aligned != 0 && std::is_same_v<Expression, View>);

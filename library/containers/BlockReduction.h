@@ -281,8 +281,8 @@ private:
    // (vecsum-peers, old and new alternately, five runs each) 1.16 -> 1.09
    // at 100 elements, 1.03-1.04 -> 0.99-1.01 at 510 and 515, 1.03 -> 1.00
    // at 2000, 1.08 either way at 5000; -> four in memory (side by side in
-   // one process, three runs) 0.96-0.98 -> 0.93 at 100, 1.01 -> 0.92 at
-   // 40, the same from 200 on; vecsum-peers at 100 1.10 -> 1.04.
+   // one process) 0.96-0.98 -> 0.93 at 100 (two runs), 1.01 -> 0.92 at 40
+   // (one), the same from 200 on; vecsum-peers at 100 1.10 -> 1.04.
    __attribute__((always_inline)) Value sumInHalves(std::size_t n) const {
       Half low = load<PartialCount / 2>(0);
       const std::size_t lowEnd = addHalves(low, PartialCount, n);
